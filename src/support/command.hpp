@@ -1,0 +1,58 @@
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/app_handle.hpp"
+#include "support/result.hpp"
+#include "support/shared_state.hpp"
+
+namespace support {
+
+using CommandReply = Result<nlohmann::ordered_json>;
+
+// The values the shell injects into every call; both outlive every command.
+struct CommandContext {
+  AppHandle& app;
+  SharedState& state;
+};
+
+enum class CommandMode { Sync, Task };
+
+enum class KeyKind {
+  Text,           // a JSON string
+  Number,         // any JSON number, integral or not
+  OptionalBool,   // absent or null takes the row's default; any other non-boolean is refused
+  Any,            // any JSON value, null included, but present
+  Record,         // read by the key's reader, whose text explains a refusal
+  InjectedApp,    // `appHandle`: supplied by the shell, never read from the caller
+  InjectedState,  // `state`: supplied by the shell, never read from the caller
+};
+
+// Returns why the value does not read as the record, or nothing when it does.
+using RecordReader = std::function<std::optional<std::string>(const nlohmann::ordered_json&)>;
+
+struct KeySpec {
+  std::string name;
+  KeyKind kind;
+  bool default_value = false;  // OptionalBool only
+  RecordReader reader{};       // Record only
+};
+
+// `args` holds exactly the row's non-injected keys, validated, optional booleans defaulted.
+using SyncHandler = std::function<CommandReply(const nlohmann::ordered_json& args, CommandContext ctx)>;
+using TaskHandler = std::function<asio::awaitable<CommandReply>(nlohmann::ordered_json args, CommandContext ctx)>;
+
+struct CommandSpec {
+  std::string name;
+  CommandMode mode;
+  std::vector<KeySpec> keys;
+  SyncHandler sync{};  // Sync rows
+  TaskHandler task{};  // Task rows
+};
+
+}  // namespace support
