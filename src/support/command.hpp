@@ -15,10 +15,11 @@ namespace support {
 
 using CommandReply = Result<nlohmann::ordered_json>;
 
-// The values the shell injects into every call; both outlive every command.
+// The values the shell injects into every call; `app` and `state` outlive every command.
 struct CommandContext {
   AppHandle& app;
   SharedState& state;
+  std::string window{};  // label of the calling page's window
 };
 
 enum class CommandMode { Sync, Task };
