@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "support/command.hpp"
+
+namespace cipher {
+
+// The rows `encrypt_text` and `decrypt_text` of the native command table.
+std::vector<support::CommandSpec> commands();
+
+}  // namespace cipher

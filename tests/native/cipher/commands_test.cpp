@@ -1,0 +1,74 @@
+#include "cipher/commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <optional>
+
+namespace {
+
+class NoWindows : public support::AppHandle {
+ public:
+  bool emit(const std::string&, const nlohmann::ordered_json&) override { return false; }
+};
+
+const support::CommandSpec& row(const std::string& name) {
+  static const auto rows = cipher::commands();
+  for (const auto& r : rows) {
+    if (r.name == name) return r;
+  }
+  throw std::out_of_range(name);
+}
+
+nlohmann::ordered_json call(const std::string& name, nlohmann::ordered_json args) {
+  NoWindows app;
+  support::SharedState state;
+  asio::io_context io;
+  std::optional<support::CommandReply> reply;
+  auto run = [&]() -> asio::awaitable<void> {
+    auto handler = row(name).task(std::move(args), support::CommandContext{app, state});
+    reply.emplace(co_await std::move(handler));
+  };
+  asio::co_spawn(io, run(), [](std::exception_ptr failure) {
+    if (failure) std::rethrow_exception(failure);
+  });
+  io.run();
+  EXPECT_TRUE(*reply) << reply->error();
+  return reply->value();
+}
+
+TEST(CipherCommands, rows_are_tasks_with_their_keys_in_order) {
+  const auto rows = cipher::commands();
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& [name, second_key] : {std::pair{"encrypt_text", "plaintext"}, std::pair{"decrypt_text", "ciphertext"}}) {
+    const auto& r = row(name);
+    EXPECT_EQ(r.mode, support::CommandMode::Task);
+    ASSERT_EQ(r.keys.size(), 2u);
+    EXPECT_EQ(r.keys[0].name, "key");
+    EXPECT_EQ(r.keys[1].name, second_key);
+    EXPECT_EQ(r.keys[0].kind, support::KeyKind::Text);
+    EXPECT_EQ(r.keys[1].kind, support::KeyKind::Text);
+    EXPECT_TRUE(r.task);
+  }
+}
+
+TEST(CipherCommands, round_trip_answers_crypto_results_in_member_order) {
+  const auto sealed = call("encrypt_text", {{"key", "pass"}, {"plaintext", "令牌😀"}});
+  ASSERT_TRUE(sealed["success"].get<bool>());
+  EXPECT_TRUE(sealed["error"].is_null());
+  EXPECT_EQ(sealed.dump().find(R"({"success":true,"data":")"), 0u);
+
+  const auto opened = call("decrypt_text", {{"key", "pass"}, {"ciphertext", sealed["data"]}});
+  EXPECT_EQ(opened.dump(), R"({"success":true,"data":"令牌😀","error":null})");
+}
+
+TEST(CipherCommands, failures_are_crypto_results_with_empty_data) {
+  EXPECT_EQ(call("decrypt_text", {{"key", "pass"}, {"ciphertext", "AAAAAAAA"}}).dump(),
+            R"({"success":false,"data":"","error":"无效的密文：数据太短"})");
+  const auto sealed = call("encrypt_text", {{"key", "pass"}, {"plaintext", "t"}});
+  EXPECT_EQ(call("decrypt_text", {{"key", "other"}, {"ciphertext", sealed["data"]}}).dump(),
+            R"({"success":false,"data":"","error":"解密失败: authentication failed"})");
+}
+
+}  // namespace
