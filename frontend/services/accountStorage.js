@@ -1,0 +1,166 @@
+// "accounts.json": the signed-in shop accounts, their token members encrypted.
+import { exists, readTextFile } from '@/shell/fs.js'
+import { appDataDir } from '@/shell/path.js'
+import { accountKey } from './accountKey.js'
+import { ACCOUNTS_FILE, IN_APP_DATA, makeDataDir, parseJson, writeJsonFile } from './dataFiles.js'
+import { serialised } from './fileQueue.js'
+import { TokenCipherClient } from './tokenCipherClient.js'
+
+export const TOKEN_FIELDS = Object.freeze(['access_token', 'refresh_token', 'token'])
+
+const emptyFile = () => ({ currentAccount: {} })
+
+async function ensureDataDir() {
+  try {
+    console.log('AppData 目录路径:', await appDataDir())
+    await makeDataDir()
+  } catch (error) {
+    console.error('初始化数据目录失败:', error)
+  }
+}
+
+// A file that could not be checked or read may still hold every account: nothing may be written over it.
+function unreadable(error) {
+  console.error('读取账号数据失败:', error)
+  return { data: emptyFile(), writable: false, error }
+}
+
+// The file's object, and whether a change may be written back over the file.
+async function loadFile() {
+  await ensureDataDir()
+  let present
+  try {
+    present = await exists(ACCOUNTS_FILE, IN_APP_DATA)
+  } catch (error) {
+    return unreadable(error)
+  }
+  try {
+    if (!present) {
+      console.log('账号文件不存在，创建新文件')
+      const created = emptyFile()
+      await writeJsonFile(ACCOUNTS_FILE, created)
+      return { data: created, writable: true }
+    }
+    let text
+    try {
+      text = await readTextFile(ACCOUNTS_FILE, IN_APP_DATA)
+    } catch (error) {
+      if (!/not found|does not exist/.test(String(error?.message ?? error))) return unreadable(error)
+      text = ''
+    }
+    return { data: text.trim() ? parseJson(text) : emptyFile(), writable: true }
+  } catch (error) {
+    console.error('读取账号数据失败:', error)
+    return { data: emptyFile(), writable: true }
+  }
+}
+
+// Tokens saved before they were encrypted were stored as Base64 of their URI-encoded text.
+function openLegacyText(stored) {
+  try {
+    return decodeURIComponent(atob(stored))
+  } catch {
+    return stored
+  }
+}
+
+async function readAccountsFile() {
+  return serialised(ACCOUNTS_FILE, async () => (await loadFile()).data)
+}
+
+async function encryptAccountFields(account) {
+  const record = { ...account }
+  for (const field of TOKEN_FIELDS) {
+    if (!record[field]) continue
+    record[field] = await TokenCipherClient.encrypt(record[field])
+    record[`${field}_encrypted`] = true
+  }
+  return record
+}
+
+async function decryptAccountFields(stored) {
+  const record = { ...stored }
+  for (const field of TOKEN_FIELDS) {
+    if (!record[field]) continue
+    try {
+      record[field] = await TokenCipherClient.decrypt(record[field])
+      delete record[`${field}_encrypted`]
+    } catch (error) {
+      console.error('解密', field, '失败:', error)
+      record[field] = openLegacyText(record[field])
+    }
+  }
+  return record
+}
+
+async function loadAccountList() {
+  try {
+    const file = await readAccountsFile()
+    const list = {}
+    for (const [key, stored] of Object.entries(file.currentAccount ?? {})) {
+      if (key.startsWith('_') || !stored) continue
+      try {
+        const opened = await decryptAccountFields(stored)
+        list[key] = {
+          ...stored,
+          access_token: opened.access_token || '',
+          refresh_token: opened.refresh_token || '',
+          token: opened.token || '',
+          token_type: opened.token_type || 'Bearer',
+        }
+      } catch (error) {
+        console.error('解析账号数据失败:', key, error)
+      }
+    }
+    return list
+  } catch (error) {
+    console.error('格式化账号数据失败:', error)
+    return {}
+  }
+}
+
+async function saveAccount(nick, account) {
+  return serialised(ACCOUNTS_FILE, async () => {
+    try {
+      const { data, writable, error } = await loadFile()
+      if (!writable) throw error
+      data.currentAccount ??= {}
+      const key = accountKey({ nick, type: account.type })
+      data.currentAccount[key] = await encryptAccountFields({ ...account, lastLoginTime: Date.now() })
+      await writeJsonFile(ACCOUNTS_FILE, data)
+      console.log('账号数据保存成功（已加密）:', key)
+      return true
+    } catch (error) {
+      console.error('保存账号数据失败:', error)
+      throw error
+    }
+  })
+}
+
+async function deleteAccountRecord(key) {
+  return serialised(ACCOUNTS_FILE, async () => {
+    try {
+      const { data, writable, error } = await loadFile()
+      if (!writable) throw error
+      if (!data.currentAccount) return true
+      if (key && Object.hasOwn(data.currentAccount, key)) {
+        delete data.currentAccount[key]
+        console.log('删除账号:', key)
+        await writeJsonFile(ACCOUNTS_FILE, data)
+      }
+      return true
+    } catch (error) {
+      console.error('删除账号数据失败:', error)
+      throw error
+    }
+  })
+}
+
+export const AccountStorage = Object.freeze({
+  readAccountsFile,
+  loadAccountList,
+  saveAccount,
+  deleteAccountRecord,
+  decryptAccountFields,
+  encryptAccountFields,
+})
