@@ -83,18 +83,19 @@ support::Result<std::string> do_encrypt(std::string_view passphrase, std::string
 
 support::Result<std::string> do_decrypt(std::string_view passphrase, std::string_view sealed_text) {
   using Outcome = support::Result<std::string>;
-  const auto sealed = support::base64_decode(sealed_text);
-  if (!sealed) return Outcome::fail(describe_base64_fault(sealed_text));
-  if (sealed->size() < nonce_size) return Outcome::fail("无效的密文：数据太短");
+  const auto decoded = support::base64_decode(sealed_text);
+  if (!decoded) return Outcome::fail(describe_base64_fault(sealed_text));
+  const std::string_view sealed = *decoded;
+  if (sealed.size() < nonce_size) return Outcome::fail("无效的密文：数据太短");
 
   // Every verification failure reads the same, so a caller learns nothing about which check failed.
   const Outcome not_authentic = Outcome::fail("解密失败: authentication failed");
-  if (sealed->size() < nonce_size + tag_size || sealed->size() > std::size_t(INT_MAX)) return not_authentic;
+  if (sealed.size() < nonce_size + tag_size || sealed.size() > std::size_t(INT_MAX)) return not_authentic;
   const Key key(passphrase);
-  const std::size_t text_size = sealed->size() - nonce_size - tag_size;
+  const std::size_t text_size = sealed.size() - nonce_size - tag_size;
   std::string opened(text_size, '\0');
   std::array<unsigned char, tag_size> tag{};
-  std::copy_n(bytes_of(std::string_view(*sealed), nonce_size + text_size), tag_size, tag.begin());
+  std::copy_n(bytes_of(sealed, nonce_size + text_size), tag_size, tag.begin());
 
   auto ctx = new_context();
   int written = 0;
@@ -103,8 +104,8 @@ support::Result<std::string> do_decrypt(std::string_view passphrase, std::string
   const bool authentic =
       ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce_size), nullptr) == 1 &&
-      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), bytes_of(std::string_view(*sealed))) == 1 &&
-      EVP_DecryptUpdate(ctx.get(), bytes_of(opened), &written, bytes_of(std::string_view(*sealed), nonce_size), int(text_size)) == 1 &&
+      EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), bytes_of(sealed)) == 1 &&
+      EVP_DecryptUpdate(ctx.get(), bytes_of(opened), &written, bytes_of(sealed, nonce_size), int(text_size)) == 1 &&
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, int(tag_size), tag.data()) == 1 &&
       EVP_DecryptFinal_ex(ctx.get(), bytes_of(opened, std::size_t(written)), &finished) == 1;
   ERR_clear_error();
