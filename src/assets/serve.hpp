@@ -9,8 +9,8 @@
 namespace assets {
 
 struct ServedFile {
-    std::string body;
-    std::string_view content_type;
+  std::string body;
+  std::string_view content_type;
 };
 
 // Answers a page request path: one trailing "/" dropped, percent-decoded, empty meaning "index.html"; then the

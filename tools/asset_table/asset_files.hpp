@@ -7,8 +7,8 @@
 namespace asset_table {
 
 struct AssetFile {
-    std::string path;   // "/" + the path below the folder, with "/" separators
-    std::string bytes;
+  std::string path;  // "/" + the path below the folder, with "/" separators
+  std::string bytes;
 };
 
 // Every regular file below `folder`, sorted by path so the generated table never depends on directory order.

@@ -12,9 +12,9 @@
 namespace asset_table {
 
 struct PerfectHash {
-    std::uint64_t key = 0;
-    std::vector<assets::perfect_hash::Displacement> displacements;
-    std::vector<std::size_t> slots;  // slots[i] is the slot of keys[i]
+  std::uint64_t key = 0;
+  std::vector<assets::perfect_hash::Displacement> displacements;
+  std::vector<std::size_t> slots;  // slots[i] is the slot of keys[i]
 };
 
 // Same keys, same result. Nothing for repeated keys (no perfect hash exists) or when no hash key works.
