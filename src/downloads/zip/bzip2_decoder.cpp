@@ -1,0 +1,51 @@
+#include "downloads/zip/bzip2_decoder.hpp"
+
+#include <string>
+
+namespace zip {
+namespace {
+
+std::string describe(int status) {
+  switch (status) {
+    case BZ_DATA_ERROR: return "bzip2 data is damaged";
+    case BZ_DATA_ERROR_MAGIC: return "not a bzip2 stream";
+    case BZ_MEM_ERROR: return "out of memory";
+    default: return "bzip2 error " + std::to_string(status);
+  }
+}
+
+}  // namespace
+
+Bzip2Decoder::~Bzip2Decoder() {
+  if (started_) BZ2_bzDecompressEnd(&stream_);
+}
+
+support::Result<std::size_t> Bzip2Decoder::read(std::span<std::uint8_t> out) {
+  using Count = support::Result<std::size_t>;
+  if (finished_) return Count::ok(0);
+  if (!started_) {
+    int status = BZ2_bzDecompressInit(&stream_, 0, 0);
+    if (status != BZ_OK) return Count::fail(describe(status));
+    started_ = true;
+  }
+  stream_.next_out = reinterpret_cast<char*>(out.data());
+  stream_.avail_out = static_cast<unsigned>(out.size());
+  while (stream_.avail_out > 0) {
+    auto bytes = input_.available();
+    if (!bytes) return Count::fail(bytes.error());
+    unsigned room_before = stream_.avail_out;
+    stream_.next_in = const_cast<char*>(reinterpret_cast<const char*>(bytes.value().data()));
+    stream_.avail_in = static_cast<unsigned>(bytes.value().size());
+    int status = BZ2_bzDecompress(&stream_);
+    input_.consume(bytes.value().size() - stream_.avail_in);
+    if (status == BZ_STREAM_END) {
+      finished_ = true;
+      break;
+    }
+    if (status != BZ_OK) return Count::fail(describe(status));
+    if (bytes.value().empty() && stream_.avail_out == room_before) return Count::fail(kTruncatedData);
+  }
+  return Count::ok(out.size() - stream_.avail_out);
+}
+
+}  // namespace zip

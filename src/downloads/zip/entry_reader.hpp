@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "downloads/zip/compressed_input.hpp"
+#include "downloads/zip/decoder.hpp"
+
+namespace zip {
+
+// One open entry: its decoded name and its decompressed bytes, checked against the recorded size
+// and CRC-32 when the data ends.
+class EntryReader {
+ public:
+  EntryReader(std::string name, std::uint32_t crc32, std::uint64_t size, std::unique_ptr<CompressedInput> input,
+              std::unique_ptr<Decoder> decoder);
+
+  const std::string& name() const { return name_; }
+  bool is_directory() const { return !name_.empty() && (name_.back() == '/' || name_.back() == '\\'); }
+
+  // The next decompressed bytes; 0 once the entry has ended with its size and CRC-32 as recorded.
+  support::Result<std::size_t> read(std::span<std::uint8_t> out);
+
+ private:
+  std::string name_;
+  std::uint32_t expected_crc_;
+  std::uint64_t expected_size_;
+  std::unique_ptr<CompressedInput> input_;
+  std::unique_ptr<Decoder> decoder_;
+  std::uint32_t crc_ = 0;
+  std::uint64_t produced_ = 0;
+  bool ended_ = false;
+};
+
+}  // namespace zip

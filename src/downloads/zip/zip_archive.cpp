@@ -1,0 +1,55 @@
+#include "downloads/zip/zip_archive.hpp"
+
+#include "downloads/zip/central_directory.hpp"
+#include "downloads/zip/cp437.hpp"
+#include "downloads/zip/decoder_factory.hpp"
+#include "downloads/zip/little_endian.hpp"
+#include "support/utf8.hpp"
+
+namespace zip {
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034B50;
+constexpr std::size_t kLocalHeaderSize = 30;
+
+support::Result<std::string> decode_name(const ZipEntry& entry) {
+  using Name = support::Result<std::string>;
+  // A NUL would silently cut the name short at the file system.
+  if (entry.raw_name.find('\0') != std::string::npos) return Name::fail("entry name contains a NUL byte");
+  if ((entry.flags & ZipEntry::kUtf8Name) == 0) return Name::ok(cp437_to_utf8(entry.raw_name));
+  if (!support::is_valid_utf8(entry.raw_name)) return Name::fail("entry name is not valid UTF-8");
+  return Name::ok(entry.raw_name);
+}
+
+}  // namespace
+
+support::Result<ZipArchive> ZipArchive::open(std::unique_ptr<ByteSource> source) {
+  auto entries = read_central_directory(*source);
+  if (!entries) return support::Result<ZipArchive>::fail(entries.error());
+  return support::Result<ZipArchive>::ok(ZipArchive(std::move(source), std::move(entries.value())));
+}
+
+support::Result<std::unique_ptr<EntryReader>> ZipArchive::open_entry(std::size_t index) {
+  using Opened = support::Result<std::unique_ptr<EntryReader>>;
+  if (index >= entries_.size()) return Opened::fail("no entry " + std::to_string(index));
+  const ZipEntry& entry = entries_[index];
+  auto name = decode_name(entry);
+  if (!name) return Opened::fail(name.error());
+  if (entry.flags & ZipEntry::kEncrypted) return Opened::fail("encrypted entries are not supported");
+
+  std::uint8_t header[kLocalHeaderSize];
+  auto got = source_->read_at(entry.local_header_offset, header, sizeof header);
+  if (!got) return Opened::fail(got.error());
+  if (got.value() != sizeof header || load_u32(header) != kLocalSignature) return Opened::fail("invalid local file header");
+  std::uint64_t data_offset = entry.local_header_offset + kLocalHeaderSize + load_u16(header + 26) + load_u16(header + 28);
+  if (data_offset > source_->size() || entry.compressed_size > source_->size() - data_offset)
+    return Opened::fail("entry data runs past the end of the archive");
+
+  auto input = std::make_unique<CompressedInput>(*source_, data_offset, entry.compressed_size);
+  auto decoder = make_decoder(entry, *input);
+  if (!decoder) return Opened::fail(decoder.error());
+  return Opened::ok(std::make_unique<EntryReader>(std::move(name.value()), entry.crc32, entry.uncompressed_size,
+                                                  std::move(input), std::move(decoder.value())));
+}
+
+}  // namespace zip

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "downloads/zip/byte_source.hpp"
+#include "downloads/zip/entry_reader.hpp"
+#include "downloads/zip/zip_entry.hpp"
+
+namespace zip {
+
+// A ZIP archive read through its central directory; entries are opened by index.
+class ZipArchive {
+ public:
+  // Reads the central directory; the error says what is wrong with it.
+  static support::Result<ZipArchive> open(std::unique_ptr<ByteSource> source);
+
+  std::size_t size() const { return entries_.size(); }
+
+  // Refused for a damaged local header, an encrypted entry, an unknown method or a name that
+  // cannot be decoded. The reader must not outlive the archive.
+  support::Result<std::unique_ptr<EntryReader>> open_entry(std::size_t index);
+
+ private:
+  ZipArchive(std::unique_ptr<ByteSource> source, std::vector<ZipEntry> entries)
+      : source_(std::move(source)), entries_(std::move(entries)) {}
+
+  std::unique_ptr<ByteSource> source_;
+  std::vector<ZipEntry> entries_;
+};
+
+}  // namespace zip
