@@ -1,0 +1,29 @@
+BUILD_DIR ?= build
+SETTINGS ?= sandbox
+JOBS ?= $(shell nproc)
+
+frontend_sources := $(shell find frontend -path frontend/node_modules -prune -o -path frontend/dist -prune -o -type f -print)
+
+.PHONY: setup build run test bench install
+
+setup:
+	tools/setup.sh
+
+frontend/dist/index.html: $(frontend_sources) config/settings/$(SETTINGS).json
+	cd frontend && QUILLORA_SETTINGS=$(SETTINGS) npx vite build --logLevel warn
+
+build: frontend/dist/index.html
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DQUILLORA_SETTINGS=$(SETTINGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: setup
+	$(MAKE) build
+	$(BUILD_DIR)/quillora
+
+test: setup
+	$(MAKE) build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	cd frontend && npx vitest run
+
+bench: build
+	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <atomic>
+
+#include "platform/facility.hpp"
+
+namespace platform {
+
+// listen, unlisten, emit, emit_to. Delivery is to every window; pages filter by event name.
+class EventFacility final : public Facility {
+ public:
+  std::string name() const override { return "event"; }
+  void call(Application& app, FacilityCall call) override;
+
+ private:
+  std::atomic<long long> next_listener_{1};
+};
+
+}  // namespace platform

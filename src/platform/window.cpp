@@ -1,0 +1,196 @@
+#include "platform/window.hpp"
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+
+#include "platform/application.hpp"
+#include "platform/webkit_reply.hpp"
+
+namespace platform {
+namespace {
+
+void on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
+
+// Our own pages only; a page served from anywhere else gets no bridge at all (checked per call).
+WebKitUserContentManager* make_content_manager(Window& window) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  g_signal_connect(manager, "script-message-with-reply-received::ipc", G_CALLBACK(on_ipc_message), &window);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "ipc", nullptr);
+  return manager;
+}
+
+void on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  auto answer = std::make_shared<WebKitReply>(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    answer->reject("invalid message: expected the JSON text of {cmd, args}");
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  std::string message(text);
+  g_free(text);
+  window->application().handle_message(*window, message, std::move(answer));
+}
+
+}  // namespace
+
+Window::Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation)
+    : app_(app), label_(config.label) {
+  WebKitUserContentManager* manager = make_content_manager(*this);
+  webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                          "user-content-manager", manager, "is-controlled-by-automation",
+                                          controlled_by_automation, nullptr));
+  g_object_unref(manager);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), int(config.width), int(config.height));
+  if (config.min_width || config.min_height) set_min_size(config.min_width.value_or(0), config.min_height.value_or(0));
+  gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
+  gtk_window_set_keep_above(GTK_WINDOW(window_), config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), config.skip_taskbar);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), config.skip_taskbar);
+  gtk_window_set_accept_focus(GTK_WINDOW(window_), config.focus);
+  if (!config.maximizable || !config.minimizable) {
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_UTILITY);
+  }
+  if (config.transparent) make_transparent();
+  if (config.x && config.y) {
+    set_position(*config.x, *config.y);
+  } else if (config.center) {
+    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
+
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
+                     static_cast<Window*>(self)->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* window = static_cast<Window*>(self);
+                     window->window_ = nullptr;
+                     window->webview_ = nullptr;
+                     window->app_.forget_window(window->label_);
+                   }),
+                   this);
+  g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
+                     static_cast<Window*>(self)->close();
+                   }),
+                   this);
+}
+
+Window::~Window() {
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+}
+
+void Window::show() {
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void Window::hide() { gtk_widget_hide(window_); }
+
+void Window::focus() {
+  gtk_window_present(GTK_WINDOW(window_));
+  gtk_widget_grab_focus(GTK_WIDGET(webview_));
+}
+
+void Window::maximize() { gtk_window_maximize(GTK_WINDOW(window_)); }
+
+void Window::center() { gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ALWAYS); }
+
+void Window::set_resizable(bool resizable) { gtk_window_set_resizable(GTK_WINDOW(window_), resizable); }
+
+void Window::set_size(double width, double height) {
+  gtk_window_resize(GTK_WINDOW(window_), std::max(1, int(std::lround(width))), std::max(1, int(std::lround(height))));
+}
+
+void Window::set_min_size(double width, double height) {
+  GdkGeometry geometry{};
+  geometry.min_width = int(std::lround(width));
+  geometry.min_height = int(std::lround(height));
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
+void Window::set_position(double x, double y) {
+  gtk_window_set_gravity(GTK_WINDOW(window_), GDK_GRAVITY_NORTH_WEST);
+  gtk_window_move(GTK_WINDOW(window_), int(std::lround(x)), int(std::lround(y)));
+}
+
+void Window::set_always_on_top(bool on_top) { gtk_window_set_keep_above(GTK_WINDOW(window_), on_top); }
+
+void Window::set_decorations(bool decorated) { gtk_window_set_decorated(GTK_WINDOW(window_), decorated); }
+
+void Window::set_background(double red, double green, double blue, double alpha) {
+  GdkRGBA colour{red, green, blue, alpha};
+  webkit_web_view_set_background_color(webview_, &colour);
+}
+
+void Window::make_transparent() {
+  GdkScreen* screen = gtk_widget_get_screen(window_);
+  if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
+  gtk_widget_set_app_paintable(window_, TRUE);
+  set_background(0, 0, 0, 0);
+}
+
+void Window::close() {
+  if (window_) gtk_widget_destroy(window_);
+}
+
+bool Window::is_visible() const { return gtk_widget_get_visible(window_); }
+
+bool Window::is_minimized() const { return minimized_; }
+
+void Window::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
+
+int Window::scale_factor() const { return gtk_widget_get_scale_factor(window_); }
+
+bool Window::has_native_window() const { return window_ && gtk_widget_get_window(window_) != nullptr; }
+
+PhysicalPosition Window::outer_position() const {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  if (!gdk) return {};
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  const int scale = scale_factor();
+  return {frame.x * scale, frame.y * scale};
+}
+
+PhysicalSize Window::outer_size() const {
+  GdkWindow* gdk = gtk_widget_get_window(window_);
+  const int scale = scale_factor();
+  if (!gdk) {
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return {width * scale, height * scale};
+  }
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk, &frame);
+  return {frame.width * scale, frame.height * scale};
+}
+
+std::string Window::page_uri() const {
+  const char* uri = webview_ ? webkit_web_view_get_uri(webview_) : nullptr;
+  return uri ? uri : "";
+}
+
+void Window::call_function(const std::string& body, const nlohmann::ordered_json& string_arguments) {
+  if (!webview_) return;
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& [key, value] : string_arguments.items()) {
+    g_variant_builder_add(&builder, "{sv}", key.c_str(), g_variant_new_string(value.get<std::string>().c_str()));
+  }
+  webkit_web_view_call_async_javascript_function(webview_, body.c_str(), -1, g_variant_builder_end(&builder), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace platform

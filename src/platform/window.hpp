@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "context/app_context.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace platform {
+
+class Application;
+
+struct PhysicalPosition {
+  int x = 0;
+  int y = 0;
+};
+
+struct PhysicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A GTK window holding one webview, known by its label. Main thread only.
+class Window {
+ public:
+  Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  const std::string& label() const { return label_; }
+  Application& application() const { return app_; }
+  WebKitWebView* webview() const { return webview_; }
+  GtkWidget* widget() const { return window_; }
+
+  void show();
+  void hide();
+  void focus();
+  void maximize();
+  void center();
+  void set_resizable(bool resizable);
+  void set_size(double width, double height);      // logical, inner
+  void set_min_size(double width, double height);  // logical, inner
+  void set_position(double x, double y);           // logical, outer top-left
+  void set_always_on_top(bool on_top);
+  void set_decorations(bool decorated);
+  void set_background(double red, double green, double blue, double alpha);
+  void make_transparent();
+  void close();
+
+  bool is_visible() const;
+  bool is_minimized() const;
+  void unminimize();
+  int scale_factor() const;
+  PhysicalPosition outer_position() const;
+  PhysicalSize outer_size() const;
+  bool has_native_window() const;
+
+  // The page's address now; empty before the first load.
+  std::string page_uri() const;
+
+  // Runs a function body in the page with `arguments` bound as string variables; the values never
+  // become script text.
+  void call_function(const std::string& body, const nlohmann::ordered_json& string_arguments);
+
+ private:
+  Application& app_;
+  std::string label_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* webview_ = nullptr;
+  bool minimized_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#include "shell/command_table.hpp"
+
+#include "cipher/commands.hpp"
+#include "shell/greet.hpp"
+
+namespace shell {
+namespace {
+
+std::vector<support::CommandSpec> assemble() {
+  std::vector<support::CommandSpec> table;
+  for (auto* group : {&greet_commands, &cipher::commands}) {
+    for (auto& row : group()) table.push_back(std::move(row));
+  }
+  return table;
+}
+
+}  // namespace
+
+const std::vector<support::CommandSpec>& command_table() {
+  static const std::vector<support::CommandSpec> table = assemble();
+  return table;
+}
+
+}  // namespace shell
