@@ -1,0 +1,33 @@
+'use strict';
+const { FAULTS } = require('./file-sender');
+
+// Faults armed for a path through the control address, for tests that cannot
+// choose the download URL (the app builds it): each arming serves `times` requests.
+class FaultBoard {
+  constructor() {
+    this.armed = new Map();
+  }
+
+  arm(path, fault, times) {
+    if (!FAULTS.includes(fault)) return `unknown fault ${fault}; one of ${FAULTS.join(', ')}`;
+    if (!Number.isInteger(times) || times < 1) return 'times must be a positive whole number';
+    this.armed.set(path, { fault, times });
+    return null;
+  }
+
+  // The fault for this request: the URL's own `fault`, else an armed one.
+  take(path, query) {
+    if (query.has('fault')) return query.get('fault');
+    const entry = this.armed.get(path);
+    if (!entry) return undefined;
+    entry.times -= 1;
+    if (entry.times === 0) this.armed.delete(path);
+    return entry.fault;
+  }
+
+  clear() {
+    this.armed.clear();
+  }
+}
+
+module.exports = { FaultBoard };

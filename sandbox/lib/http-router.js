@@ -1,0 +1,52 @@
+'use strict';
+const { originOf } = require('./settings');
+const { sendText } = require('./file-routes');
+
+const CONTROL_PATH = '/__sandbox/fault';
+
+// POST /__sandbox/fault?path=P&fault=F[&times=N] arms fault F for the next N
+// (default 1) requests of path P on every host; DELETE clears every armed fault.
+function controlRoute(faults) {
+  return (req, res, url) => {
+    if (req.method === 'DELETE') {
+      faults.clear();
+      return sendText(res, 200, 'cleared');
+    }
+    const q = url.searchParams;
+    const problem = !q.get('path') ? 'path missing' : faults.arm(q.get('path'), q.get('fault'), Number(q.get('times') || 1));
+    return problem ? sendText(res, 400, problem) : sendText(res, 200, 'armed');
+  };
+}
+
+// Routes name their origin by settings key and match an exact `path` or a
+// `pattern`; the answer handles one request that reached the listener `originKey`.
+function createRouter({ settings, routes, faults, log }) {
+  const control = controlRoute(faults);
+  const resolved = routes.map((route) => ({ ...route, originKey: originOf(settings, route.origin) }));
+  const find = (originKey, method, pathname) => {
+    for (const route of resolved) {
+      if (route.originKey !== originKey) continue;
+      if (route.method !== method && !(route.method === 'GET' && method === 'HEAD')) continue;
+      if (route.path === pathname) return { route, match: [] };
+      const match = route.pattern && route.pattern.exec(pathname);
+      if (match) return { route, match };
+    }
+    return null;
+  };
+
+  return (originKey, req, res) => {
+    const url = new URL(req.url, 'http://sandbox.invalid');
+    // Paths only: queries carry authorisation codes.
+    if (log) log(`🌐 ${req.method} ${url.pathname}`);
+    if (url.pathname === CONTROL_PATH && (req.method === 'POST' || req.method === 'DELETE')) return control(req, res, url);
+    const found = find(originKey, req.method, url.pathname);
+    if (!found) return sendText(res, 404, '文件不存在');
+    return new Promise((resolve) => resolve(found.route.handle(req, res, url, found.match))).catch((error) => {
+      if (log) log(`❌ ${url.pathname}: ${error.message}`);
+      if (!res.headersSent) sendText(res, 500, 'sandbox error');
+      else res.destroy();
+    });
+  };
+}
+
+module.exports = { createRouter };
