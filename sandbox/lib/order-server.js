@@ -61,4 +61,4 @@ function serveOrders(server, { context, closeAfterReply, log }) {
   };
 }
 
-module.exports = { serveOrders };
+module.exports = { serveOrders, replyBytes };

@@ -1,6 +1,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
 const { startTestSandbox, orderConnection, command, signIn, signInLink } = require('../testing/helpers');
 const { COMMAND_NAMES } = require('../lib/order-commands');
 
@@ -71,6 +74,26 @@ test('tokens: issued shape, codes good once, refresh rotates, every shop command
       assert.equal(R.success, false, `${name} with token ${bad}`);
       assert.match(R.errorMessage, /access_token/);
     }
+  }
+});
+
+test('a token file keeps sign-ins across restarts, as digests only', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'sandbox-tokens-'));
+  const tokenFile = path.join(dir, 'tokens.json');
+  try {
+    const first = await startTestSandbox({ tokenFile });
+    const kept = await signIn(first, MAIN).finally(() => first.stop());
+    const text = fs.readFileSync(tokenFile, 'utf8');
+    assert.ok(!text.includes(kept.access_token) && !text.includes(kept.refresh_token));
+    const second = await startTestSandbox({ tokenFile });
+    try {
+      const R = await command(second.settings.ORDER_SERVER_PORT, { command: 'GET_TRADES_SOLD_NEW', token: kept.access_token, data: {} });
+      assert.equal(R.success, true);
+    } finally {
+      await second.stop();
+    }
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
