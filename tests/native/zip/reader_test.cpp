@@ -32,6 +32,8 @@ struct MethodCase {
   std::function<std::string()> archive;
 };
 
+void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.label; }
+
 class MethodTable : public testing::TestWithParam<MethodCase> {};
 
 TEST_P(MethodTable, every_entry_reads_back_with_its_content_and_crc) {

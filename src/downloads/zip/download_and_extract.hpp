@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "support/result.hpp"
+
+namespace zip {
+
+// How long a download may go without receiving a byte before it is given up.
+inline constexpr std::chrono::seconds kDownloadStallLimit{30};
+
+// Downloads the URL into `download_dir` under the name its address gives, unpacks it into a
+// subfolder of `extract_to` and answers the report. Blocks until done.
+support::Result<std::string> download_and_extract(const std::string& url, const std::string& download_dir,
+                                                  const std::string& extract_to, bool delete_zip_after_extract,
+                                                  bool overwrite_files, std::chrono::seconds stall_limit = kDownloadStallLimit);
+
+}  // namespace zip

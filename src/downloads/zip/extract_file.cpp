@@ -1,0 +1,49 @@
+#include "downloads/zip/extract_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace zip {
+namespace {
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+std::optional<std::string> write_all(int fd, const std::uint8_t* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t written = ::write(fd, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::string(std::strerror(errno));
+    }
+    data += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> copy_entry(EntryReader& entry, int fd) {
+  std::vector<std::uint8_t> buffer(kChunk);
+  while (true) {
+    auto got = entry.read(buffer);
+    if (!got) return got.error();
+    if (got.value() == 0) return std::nullopt;
+    if (auto failed = write_all(fd, buffer.data(), got.value())) return failed;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> extract_file(EntryReader& entry, const std::string& output) {
+  int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return "创建文件 " + output + " 失败: " + std::strerror(errno);
+  auto failed = copy_entry(entry, fd);
+  if (::close(fd) != 0 && !failed) failed = std::string(std::strerror(errno));
+  if (failed) return "写入文件 " + output + " 失败: " + *failed;
+  return std::nullopt;
+}
+
+}  // namespace zip

@@ -1,0 +1,144 @@
+#include "downloads/zip/download_and_extract.hpp"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "http_server.hpp"
+#include "zip_writer.hpp"
+
+namespace {
+
+using namespace ziptest;
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+std::string order_archive() {
+  ZipWriter writer;
+  writer.add(stored_entry("pictures/", ""));
+  writer.add(deflate_entry("pictures/1.png", sample_content(40000)));
+  return writer.finish();
+}
+
+std::string archive_with_a_bad_entry() {
+  RawEntry bad = stored_entry("bad.txt", "bad");
+  bad.crc32 ^= 1;
+  ZipWriter writer;
+  writer.add(stored_entry("good.txt", "good"));
+  writer.add(bad);
+  return writer.finish();
+}
+
+std::string damaged_archive() {
+  std::string archive = order_archive();
+  archive[archive.find("PK\x01\x02")] = 'X';
+  return archive;
+}
+
+class DownloadAndExtract : public testing::Test {
+ protected:
+  support::Result<std::string> fetch(const std::string& url, bool remove = true, bool overwrite = false) {
+    testing::internal::CaptureStdout();
+    auto outcome = zip::download_and_extract(url, dir / "downloads", dir / "out", remove, overwrite, seconds(1));
+    log = testing::internal::GetCapturedStdout();
+    return outcome;
+  }
+
+  TempDir dir;
+  std::string log;
+  HttpServer server{{
+      {"/files/order.zip", body_reply(order_archive())},
+      {"/files/mixed.zip", body_reply(archive_with_a_bad_entry())},
+      {"/files/damaged.zip", body_reply(damaged_archive())},
+      {"/files/page.html", body_reply("<html><body>sign in first</body></html>")},
+      {"/files/gone.zip", status_reply(410, "Gone Away")},
+      {"/files/", body_reply(order_archive())},
+      {"/moved/order.zip", redirect_reply("/files/order.zip")},
+      {"/files/stall.zip", stalling_reply(order_archive(), 100)},
+  }};
+};
+
+TEST_F(DownloadAndExtract, downloads_unpacks_into_the_stem_and_deletes_the_archive) {
+  auto report = fetch(server.url("/files/order.zip"));
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report.value(), "下载并解压完成！\n✅ 解压完成！解压 2 个文件，跳过 0 个文件");
+  EXPECT_EQ(read_file(dir.path() / "out" / "order" / "pictures" / "1.png"), sample_content(40000));
+  EXPECT_FALSE(fs::exists(dir.path() / "downloads" / "order.zip"));
+  std::string archive = dir / "downloads";
+  archive += "/order.zip";
+  EXPECT_NE(log.find("🔄 开始下载并自动解压: " + server.url("/files/order.zip") + "\n✅ 文件下载完成: " + archive + "\n📦 开始解压ZIP文件...\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\n🗑️ 已删除原始ZIP文件\n"), std::string::npos) << log;
+  EXPECT_TRUE(fs::is_empty(dir.path() / "downloads"));  // no temporary file left behind
+}
+
+TEST_F(DownloadAndExtract, keeps_the_archive_when_asked_and_replaces_a_file_of_the_same_name) {
+  fs::create_directories(dir.path() / "downloads");
+  write_file(dir.path() / "downloads" / "order.zip", "an older file of the same name");
+  auto report = fetch(server.url("/moved/order.zip"), false);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "order.zip"), order_archive());
+}
+
+TEST_F(DownloadAndExtract, an_address_ending_in_a_slash_gets_a_generated_name) {
+  auto report = fetch(server.url("/files/"), false);
+  ASSERT_TRUE(report) << report.error();
+  std::vector<fs::path> saved(fs::directory_iterator(dir.path() / "downloads"), fs::directory_iterator());
+  ASSERT_EQ(saved.size(), 1u);
+  std::string name = saved[0].filename().string();
+  EXPECT_EQ(name.rfind("download_", 0), 0u) << name;
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / saved[0].stem() / "pictures" / "1.png"));
+}
+
+TEST_F(DownloadAndExtract, entry_errors_still_succeed_and_delete_while_archive_errors_keep_it) {
+  auto mixed = fetch(server.url("/files/mixed.zip"));
+  ASSERT_TRUE(mixed) << mixed.error();
+  EXPECT_EQ(mixed.value(), "下载并解压完成！\n⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
+  EXPECT_FALSE(fs::exists(dir.path() / "downloads" / "mixed.zip"));
+
+  auto damaged = fetch(server.url("/files/damaged.zip"));
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error(), "无效的ZIP文件格式: invalid central directory record 0");
+  EXPECT_TRUE(fs::exists(dir.path() / "downloads" / "damaged.zip"));
+}
+
+TEST_F(DownloadAndExtract, failures_name_the_step_that_failed) {
+  auto missing = fetch(server.url("/files/missing.zip"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "HTTP错误: 404 Not Found");
+  auto gone = fetch(server.url("/files/gone.zip"));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "HTTP错误: 410 Gone Away");
+  EXPECT_FALSE(fs::exists(dir.path() / "downloads"));  // made only after a 2xx answer
+
+  auto page = fetch(server.url("/files/page.html"));
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error(), "下载的文件不是ZIP格式: page.html");
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "page.html"), "<html><body>sign in first</body></html>");
+
+  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(closed_port()) + "/a.zip", std::string("not a url"),
+                                 std::string("file:///etc/hostname")}) {
+    auto failed = fetch(url);
+    ASSERT_FALSE(failed) << url;
+    EXPECT_EQ(failed.error().rfind("下载失败: ", 0), 0u) << failed.error();
+  }
+}
+
+TEST_F(DownloadAndExtract, a_server_that_stops_sending_is_given_up_and_nothing_is_replaced) {
+  fs::create_directories(dir.path() / "downloads");
+  write_file(dir.path() / "downloads" / "stall.zip", "keep me");
+  auto started = std::chrono::steady_clock::now();
+  auto stalled = fetch(server.url("/files/stall.zip"));
+  ASSERT_FALSE(stalled);
+  EXPECT_EQ(stalled.error().rfind("读取数据失败: ", 0), 0u) << stalled.error();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, seconds(10));  // the server would stay quiet for 20 s
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "stall.zip"), "keep me");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "downloads"), fs::directory_iterator()), 1);
+
+  SilentListener silent;  // takes the connection and never answers
+  auto unanswered = fetch("http://127.0.0.1:" + std::to_string(silent.port()) + "/a.zip");
+  ASSERT_FALSE(unanswered);
+  EXPECT_EQ(unanswered.error(), "下载失败: no data received for 1 s");
+}
+
+}  // namespace
