@@ -19,4 +19,13 @@ ${body}
 `;
 }
 
-module.exports = { page, escapeHtml };
+// Sandbox pages may carry a one-time code: never cached, never sent on as a referrer.
+const PRIVATE_HEADERS = { 'Cache-Control': 'no-store', 'Referrer-Policy': 'no-referrer' };
+
+function sendPage(res, status, title, body) {
+  const html = Buffer.from(page(title, body), 'utf8');
+  res.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': html.length, ...PRIVATE_HEADERS });
+  res.end(html);
+}
+
+module.exports = { sendPage, escapeHtml, PRIVATE_HEADERS };

@@ -1,5 +1,5 @@
 'use strict';
-const { sendPage } = require('./sign-in-pages');
+const { sendPage } = require('./html-page');
 
 // The other addresses of the settings: shop platforms without a sign-in of
 // their own in the sandbox, and the help page on virtual numbers.

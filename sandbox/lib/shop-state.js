@@ -54,7 +54,7 @@ class ShopState {
       this.packing.delete(key);
       order.imgzip = true;
       if (order.c2btype === 'afterbuy') {
-        for (const line of order.orders) if (line.customization && this.linePictures(shop, order, line.oid).length > 0) line.imgzip = true;
+        for (const line of order.orders) if (this.linePictures(shop, order, line.oid).length > 0) line.imgzip = true;
       }
     }, this.packDelayMs));
   }

@@ -1,15 +1,7 @@
 'use strict';
-const { page, escapeHtml } = require('./html-page');
+const { sendPage, escapeHtml, PRIVATE_HEADERS } = require('./html-page');
 
 const MAX_FORM_BYTES = 8192;
-// Pages that carry a one-time code: never cached, never sent on as a referrer.
-const PRIVATE_HEADERS = { 'Cache-Control': 'no-store', 'Referrer-Policy': 'no-referrer' };
-
-function sendPage(res, status, title, body, headers = {}) {
-  const html = Buffer.from(page(title, body), 'utf8');
-  res.writeHead(status, { 'Content-Type': 'text/html; charset=utf-8', 'Content-Length': html.length, ...PRIVATE_HEADERS, ...headers });
-  res.end(html);
-}
 
 // The request as a registered OAuth client must make it; the redirect address
 // must be the registered one, so the page never sends a code anywhere else.
@@ -85,4 +77,4 @@ function signInRoutes({ settings, state, tokens }) {
   ];
 }
 
-module.exports = { signInRoutes, sendPage };
+module.exports = { signInRoutes };
