@@ -18,12 +18,17 @@ build: frontend/dist/index.html
 
 run: setup
 	$(MAKE) build
+ifeq ($(SETTINGS),sandbox)
+	node sandbox/with-sandbox.js --settings config/settings/sandbox.json --token-file "$${XDG_CACHE_HOME:-$$HOME/.cache}/quillora-sandbox/tokens.json" -- $(BUILD_DIR)/quillora
+else
 	$(BUILD_DIR)/quillora
+endif
 
 test: setup
 	$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	cd frontend && npx vitest run
+	node --test sandbox/test/
 
 bench: build
 	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done
