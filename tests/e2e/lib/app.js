@@ -39,7 +39,7 @@ function shellQuote(text) {
   return `'${text.replaceAll("'", `'\\''`)}'`
 }
 
-// One running instance of the application, known by its PID.
+// One running program, known by its PID.
 class AppProcess {
   constructor(pid, files) {
     this.pid = pid
@@ -48,6 +48,10 @@ class AppProcess {
 
   stdout() {
     return fs.readFileSync(this.files.stdout, 'utf8')
+  }
+
+  stderr() {
+    return fs.readFileSync(this.files.stderr, 'utf8')
   }
 
   isRunning() {
@@ -114,27 +118,28 @@ export class DrivenApp extends AppProcess {
 }
 
 // WebKitWebDriver starts the binary itself: a small wrapper keeps the PID and the output.
-function writeWrapper(name, files) {
+function writeWrapper(name, binary, files) {
   const wrapper = path.join(scratch, `${name}.sh`)
   const pidFile = path.join(scratch, `${name}.pid`)
   fs.writeFileSync(wrapper, [
     '#!/bin/sh',
     `echo $$ > ${shellQuote(pidFile)}`,
-    `exec ${shellQuote(appBinary)} "$@" > ${shellQuote(files.stdout)} 2> ${shellQuote(files.stderr)}`,
+    `exec ${shellQuote(binary)} "$@" > ${shellQuote(files.stdout)} 2> ${shellQuote(files.stderr)}`,
     '',
   ].join('\n'), { mode: 0o755 })
   return { wrapper, pidFile }
 }
 
-export async function startApp(name, extraArgs = []) {
+// Any program whose main view WebDriver can drive; the session's first page must have loaded.
+export async function startDriven(name, binary, args) {
   requireDesktop()
   const files = logFiles(name)
-  const { wrapper, pidFile } = writeWrapper(name, files)
+  const { wrapper, pidFile } = writeWrapper(name, binary, files)
   const readPid = () => Number(fs.readFileSync(pidFile, 'utf8'))
   let session
   try {
     session = await newSession(driverUrl, {
-      'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation', ...extraArgs] },
+      'webkitgtk:browserOptions': { binary: wrapper, args },
     })
   } catch (failure) {
     if (fs.existsSync(pidFile)) await new AppProcess(readPid(), files).end(0)
@@ -150,14 +155,23 @@ export async function startApp(name, extraArgs = []) {
   return app
 }
 
-// The application started directly, as a person or the desktop would start it.
-export function launchApp(name, args = [], env = {}) {
+// A program started directly on the desktop, its output kept under the test output's logs/.
+export function launch(name, binary, args = [], env = {}) {
   requireDesktop()
   const files = logFiles(name)
   const stdout = fs.openSync(files.stdout, 'w')
   const stderr = fs.openSync(files.stderr, 'w')
-  const child = spawn(appBinary, args, { env: { ...process.env, ...env }, stdio: ['ignore', stdout, stderr] })
+  const child = spawn(binary, args, { env: { ...process.env, ...env }, stdio: ['ignore', stdout, stderr] })
   fs.closeSync(stdout)
   fs.closeSync(stderr)
   return new AppProcess(child.pid, files)
+}
+
+export function startApp(name, extraArgs = []) {
+  return startDriven(name, appBinary, ['--automation', ...extraArgs])
+}
+
+// The application started directly, as a person or the desktop would start it.
+export function launchApp(name, args = [], env = {}) {
+  return launch(name, appBinary, args, env)
 }
