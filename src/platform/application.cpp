@@ -118,6 +118,7 @@ void Application::start_first_instance(const std::vector<std::string>& args) {
 }
 
 void Application::hand_over_second_instance(std::vector<std::string> args, std::string cwd) {
+  for (auto& listener : remote_listeners_) listener(*this, args);
   if (!second_instance_) return;
   asio::post(runtime_->executor(), [this, args = std::move(args), cwd = std::move(cwd)]() mutable {
     second_instance_(*this, std::move(args), std::move(cwd));

@@ -39,6 +39,7 @@ class Application final : public support::AppHandle {
   using Dispatcher = std::function<bool(Application&, CommandCall&)>;
   using SetupHook = std::function<void(Application&)>;
   using SecondInstanceHook = std::function<void(Application&, std::vector<std::string> args, std::string cwd)>;
+  using CommandLineListener = std::function<void(Application&, const std::vector<std::string>& args)>;
 
   explicit Application(context::AppContext context);
   ~Application() override;
@@ -49,6 +50,8 @@ class Application final : public support::AppHandle {
   void on_setup(SetupHook hook) { setup_ = std::move(hook); }
   void on_second_instance(SecondInstanceHook hook) { second_instance_ = std::move(hook); }
   void set_dispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
+  // Facilities that follow later launches: called on the main thread, before the second-instance hook.
+  void on_remote_command_line(CommandLineListener listener) { remote_listeners_.push_back(std::move(listener)); }
 
   // Runs until the last window closes. Returns the process exit status.
   int run(int argc, char** argv);
@@ -93,6 +96,7 @@ class Application final : public support::AppHandle {
   Dispatcher dispatcher_;
   SetupHook setup_;
   SecondInstanceHook second_instance_;
+  std::vector<CommandLineListener> remote_listeners_;
   std::vector<std::string> launch_args_;
   bool automation_ = false;
   bool started_ = false;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/application.hpp"
+#include "platform/link_policy.hpp"
 #include "platform/webkit_reply.hpp"
 
 namespace platform {
@@ -38,18 +39,21 @@ void on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 }  // namespace
 
 Window::Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation)
-    : app_(app), label_(config.label) {
+    : app_(app), label_(config.label), maximizable_(config.maximizable), minimizable_(config.minimizable) {
   WebKitUserContentManager* manager = make_content_manager(*this);
   webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
                                           "user-content-manager", manager, "is-controlled-by-automation",
                                           controlled_by_automation, nullptr));
   g_object_unref(manager);
+  install_link_policy(webview_);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), int(config.width), int(config.height));
   if (config.min_width || config.min_height) set_min_size(config.min_width.value_or(0), config.min_height.value_or(0));
   gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
+  // A window that cannot be resized takes its size from its request, never from the default size.
+  if (!config.resizable) gtk_widget_set_size_request(window_, int(config.width), int(config.height));
   gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
   gtk_window_set_keep_above(GTK_WINDOW(window_), config.always_on_top);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), config.skip_taskbar);
@@ -110,7 +114,10 @@ void Window::center() { gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS
 void Window::set_resizable(bool resizable) { gtk_window_set_resizable(GTK_WINDOW(window_), resizable); }
 
 void Window::set_size(double width, double height) {
-  gtk_window_resize(GTK_WINDOW(window_), std::max(1, int(std::lround(width))), std::max(1, int(std::lround(height))));
+  const int inner_width = std::max(1, int(std::lround(width)));
+  const int inner_height = std::max(1, int(std::lround(height)));
+  if (!gtk_window_get_resizable(GTK_WINDOW(window_))) gtk_widget_set_size_request(window_, inner_width, inner_height);
+  gtk_window_resize(GTK_WINDOW(window_), inner_width, inner_height);
 }
 
 void Window::set_min_size(double width, double height) {
@@ -135,10 +142,15 @@ void Window::set_background(double red, double green, double blue, double alpha)
 }
 
 void Window::make_transparent() {
+  clear_native_background();
+  set_background(0, 0, 0, 0);
+}
+
+void Window::clear_native_background() {
   GdkScreen* screen = gtk_widget_get_screen(window_);
   if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(window_, visual);
   gtk_widget_set_app_paintable(window_, TRUE);
-  set_background(0, 0, 0, 0);
+  gtk_widget_queue_draw(window_);
 }
 
 void Window::close() {
@@ -157,10 +169,14 @@ bool Window::has_native_window() const { return window_ && gtk_widget_get_window
 
 PhysicalPosition Window::outer_position() const {
   GdkWindow* gdk = gtk_widget_get_window(window_);
-  if (!gdk) return {};
+  const int scale = scale_factor();
+  if (!gdk) {
+    int x = 0, y = 0;
+    gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+    return {x * scale, y * scale};
+  }
   GdkRectangle frame{};
   gdk_window_get_frame_extents(gdk, &frame);
-  const int scale = scale_factor();
   return {frame.x * scale, frame.y * scale};
 }
 

@@ -49,6 +49,8 @@ class Window {
   void set_decorations(bool decorated);
   void set_background(double red, double green, double blue, double alpha);
   void make_transparent();
+  // The native window's own background: RGBA visual where the screen has one, nothing painted under the page.
+  void clear_native_background();
   void close();
 
   bool is_visible() const;
@@ -58,6 +60,8 @@ class Window {
   PhysicalPosition outer_position() const;
   PhysicalSize outer_size() const;
   bool has_native_window() const;
+  bool is_maximizable() const { return maximizable_; }
+  bool is_minimizable() const { return minimizable_; }
 
   // The page's address now; empty before the first load.
   std::string page_uri() const;
@@ -72,6 +76,8 @@ class Window {
   GtkWidget* window_ = nullptr;
   WebKitWebView* webview_ = nullptr;
   bool minimized_ = false;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
 };
 
 }  // namespace platform

@@ -2,13 +2,14 @@
 
 #include "cipher/commands.hpp"
 #include "shell/greet.hpp"
+#include "shell/window_commands.hpp"
 
 namespace shell {
 namespace {
 
 std::vector<support::CommandSpec> assemble() {
   std::vector<support::CommandSpec> table;
-  for (auto* group : {&greet_commands, &cipher::commands}) {
+  for (auto* group : {&greet_commands, &window_commands, &cipher::commands}) {
     for (auto& row : group()) table.push_back(std::move(row));
   }
   return table;

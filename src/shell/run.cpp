@@ -11,10 +11,17 @@
 #include "context/app_context.hpp"
 #include "platform/application.hpp"
 #include "platform/facilities/app_facility.hpp"
+#include "platform/facilities/deep_link_facility.hpp"
+#include "platform/facilities/dialog_facility.hpp"
 #include "platform/facilities/event_facility.hpp"
 #include "platform/facilities/fs_facility.hpp"
+#include "platform/facilities/opener_facility.hpp"
 #include "platform/facilities/path_facility.hpp"
+#include "platform/facilities/shell_facility.hpp"
+#include "platform/facilities/webview_facility.hpp"
+#include "platform/facilities/window_facility.hpp"
 #include "shell/dispatcher.hpp"
+#include "shell/second_instance.hpp"
 #include "shell/setup.hpp"
 
 namespace shell {
@@ -64,7 +71,15 @@ context::AppContext build_context() {
 
 int run(int argc, char** argv) {
   platform::Application app(build_context());
+  // Single instance is the application itself; its hand-over goes to on_second_instance.
+  app.add_facility(std::make_unique<platform::OpenerFacility>());
+  app.add_facility(std::make_unique<platform::ShellFacility>());
+  app.add_facility(std::make_unique<platform::DeepLinkFacility>(app));
   app.add_facility(std::make_unique<platform::FsFacility>());
+  app.add_facility(std::make_unique<platform::DialogFacility>());
+  app.on_second_instance(on_second_instance);
+  app.add_facility(std::make_unique<platform::WindowFacility>());
+  app.add_facility(std::make_unique<platform::WebviewFacility>());
   app.add_facility(std::make_unique<platform::EventFacility>());
   app.add_facility(std::make_unique<platform::PathFacility>());
   app.add_facility(std::make_unique<platform::AppFacility>());

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/facility.hpp"
+
+namespace platform {
+
+// Window queries and changes by label (the calling window when none is given). Positions and
+// sizes cross the bridge in physical pixels.
+class WindowFacility final : public Facility {
+ public:
+  std::string name() const override { return "window"; }
+  void call(Application& app, FacilityCall call) override;
+};
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+#include "shell/window_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "recording_reply.hpp"
+#include "shell/command_table.hpp"
+#include "shell/dispatcher.hpp"
+#include "support/runtime.hpp"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// An application handle with no windows at all.
+class WindowlessApp final : public support::AppHandle {
+ public:
+  bool emit(const std::string&, const ordered_json&) override { return true; }
+};
+
+TEST(WindowCommands, are_in_the_table_with_their_modes_and_keys) {
+  using support::CommandMode;
+  using support::KeyKind;
+  const std::vector<std::tuple<std::string, CommandMode, std::vector<KeyKind>>> expected{
+      {"set_macos_window_transparent", CommandMode::Sync, {}},
+      {"show_float_window", CommandMode::Task, {KeyKind::InjectedApp}},
+      {"hide_float_window", CommandMode::Task, {KeyKind::InjectedApp}},
+      {"toggle_float_window", CommandMode::Task, {KeyKind::InjectedApp}},
+      {"update_float_position", CommandMode::Task, {KeyKind::InjectedApp, KeyKind::Number, KeyKind::Number}},
+  };
+  const auto& table = shell::command_table();
+  for (const auto& [name, mode, kinds] : expected) {
+    const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == name; });
+    ASSERT_NE(row, table.end()) << name;
+    EXPECT_EQ(row->mode, mode) << name;
+    std::vector<KeyKind> read;
+    for (const auto& key : row->keys) read.push_back(key.kind);
+    EXPECT_EQ(read, kinds) << name;
+  }
+}
+
+TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) {
+  WindowlessApp app;
+  support::SharedState state;
+  support::Runtime runtime{2};
+  struct Case {
+    const char* name;
+    ordered_json args;
+    bool resolved;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"show_float_window", ordered_json::object(), false, "悬浮球窗口不存在"},
+      {"toggle_float_window", ordered_json::object(), false, "悬浮球窗口不存在"},
+      {"hide_float_window", ordered_json::object(), true, "null"},
+      {"update_float_position", {{"x", 10}, {"y", 20.5}}, true, "null"},
+      {"update_float_position", {{"x", -200}, {"y", 10000}}, true, "null"},
+      {"set_macos_window_transparent", {{"window", {{"label", "float"}}}}, false,
+       "Failed to get NSWindow: no window \"main\""},
+  };
+  for (const auto& c : cases) {
+    auto reply = std::make_shared<RecordingReply>();
+    ASSERT_TRUE(shell::dispatch(shell::command_table(), c.name, c.args, {app, state, "main"}, reply,
+                                runtime.executor()));
+    reply->wait();
+    EXPECT_EQ(reply->resolved(), c.resolved) << c.name;
+    EXPECT_EQ(reply->text(), c.text) << c.name;
+  }
+}
+
+}  // namespace
