@@ -1,0 +1,51 @@
+#pragma once
+
+#include <asio/ip/tcp.hpp>
+#include <asio/write.hpp>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "channel/pool_timings.hpp"
+#include "support/async_mutex.hpp"
+
+namespace channel {
+
+// One pooled connection. Everything but `id` and `addr` is touched only under `lock()`.
+class TcpConnection {
+ public:
+  TcpConnection(asio::ip::tcp::socket stream, asio::ip::tcp::endpoint addr, Clock::time_point now);
+  TcpConnection(const TcpConnection&) = delete;
+  TcpConnection& operator=(const TcpConnection&) = delete;
+
+  const std::string& id() const { return id_; }
+  const asio::ip::tcp::endpoint& addr() const { return addr_; }
+  support::AsyncMutex& lock() { return lock_; }
+  asio::ip::tcp::socket& stream() { return stream_; }
+
+  // Writes every byte; completes with the system's error, or with the count written.
+  template <class Token>
+  auto send(std::string_view bytes, Token&& token) {
+    return asio::async_write(stream_, asio::buffer(bytes), std::forward<Token>(token));
+  }
+
+  // Drops whatever the peer sent after the previous exchange had ended, so no reply is taken
+  // for another request's.
+  void discard_pending();
+
+  // Takes the connection out of reuse for good: an exchange ended before its reply did.
+  void retire();
+  bool retired() const { return retired_; }
+
+  bool in_use = false;
+  Clock::time_point last_used;
+
+ private:
+  asio::ip::tcp::socket stream_;
+  std::string id_;
+  asio::ip::tcp::endpoint addr_;
+  support::AsyncMutex lock_;
+  bool retired_ = false;
+};
+
+}  // namespace channel

@@ -1,0 +1,96 @@
+#include "channel/tcp_connection_pool.hpp"
+
+#include <asio/experimental/as_tuple.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <optional>
+
+#include "channel/socket_address.hpp"
+
+namespace channel {
+
+using support::Result;
+
+TcpConnectionPool::TcpConnectionPool(PoolTimings timings) : shared_(std::make_shared<Shared>(std::move(timings))) {}
+
+asio::awaitable<TcpConnectionPool::Handle> TcpConnectionPool::fresh_entry(const std::string& key) {
+  auto reading = co_await shared_->lock.read();
+  auto found = shared_->connections.find(key);
+  if (found == shared_->connections.end()) co_return nullptr;
+  Handle connection = found->second;
+  // Waits out a running exchange while holding the read lock.
+  auto held = co_await connection->lock().lock();
+  const bool reusable =
+      !connection->in_use && !connection->retired() && now() - connection->last_used < shared_->timings.idle_timeout;
+  co_return reusable ? connection : nullptr;
+}
+
+asio::awaitable<Result<TcpConnectionPool::Handle>> TcpConnectionPool::get_connection(asio::ip::tcp::endpoint addr) {
+  const std::string key = socket_address_text(addr);
+  if (auto reused = co_await fresh_entry(key)) co_return Result<Handle>::ok(std::move(reused));
+
+  asio::ip::tcp::socket stream(co_await asio::this_coro::executor);
+  auto [connect_error] = co_await stream.async_connect(addr, asio::experimental::as_tuple(asio::use_awaitable));
+  if (connect_error) co_return Result<Handle>::fail("TCP连接失败: " + connect_error.message());
+  std::error_code option_error;
+  stream.set_option(asio::ip::tcp::no_delay(true), option_error);
+  if (option_error) co_return Result<Handle>::fail("设置TCP_NODELAY失败: " + option_error.message());
+  auto connection = std::make_shared<TcpConnection>(std::move(stream), addr, now());
+
+  auto writing = co_await shared_->lock.write();
+  evict_one_for(addr);
+  shared_->connections[key] = connection;
+  co_return Result<Handle>::ok(std::move(connection));
+}
+
+void TcpConnectionPool::evict_one_for(const asio::ip::tcp::endpoint& addr) {
+  using Entry = std::map<std::string, Handle>::iterator;
+  std::vector<Entry> candidates;
+  for (auto entry = shared_->connections.begin(); entry != shared_->connections.end(); ++entry) {
+    if (entry->second->addr().address() == addr.address()) candidates.push_back(entry);
+  }
+  if (candidates.size() < max_connections) return;
+  // A connection in an exchange ranks below every idle one (its exchange runs on undisturbed);
+  // idle ones rank by the start of their last exchange. Ties go to the first candidate.
+  std::optional<Entry> lowest;
+  std::optional<Clock::time_point> lowest_rank;  // empty: busy
+  for (auto entry : candidates) {
+    auto held = entry->second->lock().try_lock();
+    if (!held) {
+      lowest = entry;
+      lowest_rank.reset();
+      break;
+    }
+    if (!lowest || entry->second->last_used < *lowest_rank) {
+      lowest = entry;
+      lowest_rank = entry->second->last_used;
+    }
+  }
+  shared_->connections.erase(*lowest);
+}
+
+asio::awaitable<void> TcpConnectionPool::cleanup() {
+  auto writing = co_await shared_->lock.write();
+  const auto at = now();
+  for (auto entry = shared_->connections.begin(); entry != shared_->connections.end();) {
+    bool stale = false;
+    if (auto held = entry->second->lock().try_lock())
+      stale = at - entry->second->last_used > shared_->timings.idle_timeout;
+    entry = stale ? shared_->connections.erase(entry) : std::next(entry);
+  }
+}
+
+asio::awaitable<void> TcpConnectionPool::remove(const std::string& key, const std::function<void()>& then) {
+  auto writing = co_await shared_->lock.write();
+  shared_->connections.erase(key);
+  then();
+}
+
+asio::awaitable<std::vector<std::string>> TcpConnectionPool::keys() {
+  auto reading = co_await shared_->lock.read();
+  std::vector<std::string> out;
+  for (const auto& [key, connection] : shared_->connections) out.push_back(key);
+  co_return out;
+}
+
+}  // namespace channel

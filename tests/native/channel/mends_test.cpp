@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "channel/tcp_manager.hpp"
+#include "harness.hpp"
+#include "test_server.hpp"
+
+namespace {
+
+using namespace channel_test;
+
+// A reply must only ever answer its own request, however the previous exchange on the address ended.
+TEST(NoReplyForAnotherRequest, an_exchange_cut_short_leaves_its_connection_out_of_reuse) {
+  struct Case {
+    const char* name;
+    Behaviour first;  // the first connection's; every later one echoes
+    std::string first_request;
+    std::uint64_t read_timeout;
+    const char* first_error;  // null: the first exchange succeeds
+  };
+  const Case cases[] = {
+      {"late answer after the read time-out",
+       {{Step::pause(1500ms), Step::send("late\n")}},
+       "first",
+       1,
+       "读取响应超时"},
+      {"rest after a full buffer and the read limit",
+       {{Step::send(std::string(4096, 'k')), Step::pause(1500ms), Step::send("rest\n")}},
+       "first",
+       1,
+       nullptr},
+      {"answer after a read limit of 0", {{Step::echo()}}, "first", 0, nullptr},
+      {"bytes beyond the size cap", {{Step::stream()}}, "first", 10, nullptr},
+      {"a failed read", {{Step::reset()}}, "first", 10, "读取响应失败: Connection reset by peer"},
+      {"a send time-out", {{}, false}, std::string(64 << 20, 'x'), 10, "发送数据超时"},
+  };
+  NullApp app;
+  support::Runtime runtime(4);
+  for (const auto& c : cases) {
+    TestServer server(std::vector<Behaviour>{c.first, {{Step::echo()}}}, "127.0.0.1");
+    channel::TcpManager manager(app);
+    auto first =
+        run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), c.first_request, c.read_timeout)));
+    if (c.first_error) {
+      EXPECT_EQ(first.error_message, c.first_error) << c.name;
+    } else {
+      EXPECT_TRUE(first.success) << c.name;
+    }
+    auto second = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "second")));
+    ASSERT_TRUE(second.success) << c.name << ": " << second.error_message.value_or("");
+    const std::string reply = second.data->at("response");
+    EXPECT_TRUE(reply == "second\n") << c.name << ", got: " << reply.substr(0, 40);
+    EXPECT_NE(second.connection_id, first.connection_id) << c.name;
+    EXPECT_EQ(server.accepted(), 2u) << c.name;
+  }
+}
+
+TEST(NoReplyForAnotherRequest, bytes_left_from_a_slow_reply_are_dropped_before_the_next_request) {
+  NullApp app;
+  support::Runtime runtime(4);
+  TestServer server({{Step::echo(), Step::pause(500ms), Step::send("rest of a slow reply\n")}});
+  channel::TcpManager manager(app);
+  auto first = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "first")));
+  EXPECT_EQ(first.data->at("response"), "first\n");
+  std::this_thread::sleep_for(800ms);
+  auto second = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "second")));
+  EXPECT_EQ(second.data->at("response"), "second\n");
+  EXPECT_EQ(second.connection_id, first.connection_id);  // the connection itself stays in use
+}
+
+}  // namespace
