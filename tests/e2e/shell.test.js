@@ -1,6 +1,7 @@
 // The shell of the real application: start-up, the embedded page, the bridge, its limits.
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
+import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { appDataDir, startApp } from './lib/app.js'
@@ -129,6 +130,33 @@ test('bad messages get a clear refusal and the application keeps working', async
   }
   assert.ok(app.isRunning())
   assert.deepEqual(await app.invoke('greet', { name: 'Ann' }), { ok: true, value: JSON.stringify(GREETING) })
+})
+
+test('a frame from another origin gets no application commands', {
+  todo: "a frame from elsewhere still reaches the bridge: page responses need a frame-src 'self' policy",
+}, async () => {
+  const frame = `<script>
+    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'greet', args: { name: 'frame' } }))
+      .then((reply) => parent.postMessage('answered ' + reply, '*'), (e) => parent.postMessage('refused ' + e.message, '*'))
+  </script>`
+  const server = http.createServer((request, response) => {
+    response.setHeader('content-type', 'text/html')
+    response.end(frame)
+  })
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve))
+  try {
+    const outcome = await app.session.executeAsync(`
+      const [url, done] = arguments
+      document.addEventListener('securitypolicyviolation', () => done('blocked'), { once: true })
+      window.addEventListener('message', (event) => done(event.data), { once: true })
+      const frame = document.createElement('iframe')
+      frame.src = url
+      document.body.appendChild(frame)
+      setTimeout(() => done('no answer'), 5000)`, [`http://127.0.0.1:${server.address().port}/`])
+    assert.ok(outcome === 'blocked' || outcome.startsWith('refused '), outcome)
+  } finally {
+    server.close()
+  }
 })
 
 test('a right click opens no context menu', async () => {
