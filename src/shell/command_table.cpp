@@ -1,15 +1,17 @@
 #include "shell/command_table.hpp"
 
+#include "channel/commands.hpp"
 #include "cipher/commands.hpp"
 #include "shell/greet.hpp"
 #include "shell/window_commands.hpp"
+#include "downloads/zip/commands.hpp"
 
 namespace shell {
 namespace {
 
 std::vector<support::CommandSpec> assemble() {
   std::vector<support::CommandSpec> table;
-  for (auto* group : {&greet_commands, &window_commands, &cipher::commands}) {
+  for (auto* group : {&greet_commands, &window_commands, &channel::commands, &cipher::commands, &zip::commands}) {
     for (auto& row : group()) table.push_back(std::move(row));
   }
   return table;

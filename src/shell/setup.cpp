@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/application.hpp"
+#include "channel/tcp_manager.hpp"
 #include "platform/monitors.hpp"
 #include "support/log.hpp"
 
@@ -69,6 +70,10 @@ void on_setup(platform::Application& app) {
     shown->set_decorations(true);
     shown->set_background(1, 1, 1, 1);
   }
+
+  auto tcp = std::make_shared<channel::TcpManager>(app);
+  tcp->start_cleanup_task(app.runtime().executor());
+  app.state().put(tcp);
 }
 
 }  // namespace shell
