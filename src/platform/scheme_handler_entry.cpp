@@ -1,16 +1,24 @@
 #include "platform/scheme_handler_entry.hpp"
 
 namespace platform {
+namespace {
+
+// The characters that make an Exec argument need quotes.
+constexpr const char* kReserved = " \t\n\"'\\><~|&;$*?#()`";
+
+}  // namespace
 
 std::string exec_argument(const std::string& argument) {
   // First the Exec quoting rules, then the escapes of a string value, which the reader undoes first.
-  std::string quoted = "\"";
+  // A plain path stays unquoted: simpler readers of Exec (xdg-open's own) take its first word as is.
+  const bool plain = argument.find_first_of(kReserved) == std::string::npos;
+  std::string quoted = plain ? "" : "\"";
   for (char c : argument) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     quoted += c;
     if (c == '%') quoted += '%';
   }
-  quoted += '"';
+  if (!plain) quoted += '"';
   std::string value;
   for (char c : quoted) {
     switch (c) {

@@ -35,14 +35,14 @@ TEST(DeepLinkArguments, keeps_the_links_after_the_program_path_in_order) {
   EXPECT_EQ(platform::deep_link_arguments({"q", "a://x", "b://y"}, {"a", "b"}), (Args{"a://x", "b://y"}));
 }
 
-TEST(SchemeHandlerEntry, quotes_the_program_so_that_it_reads_back_unchanged) {
+TEST(SchemeHandlerEntry, quotes_the_program_where_needed_so_that_it_reads_back_unchanged) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/quillora", R"("/usr/bin/quillora")"},
+      {"/usr/bin/quillora", "/usr/bin/quillora"},
+      {"/opt/100%/q", "/opt/100%%/q"},
       {"/opt/My Apps/quillora", R"("/opt/My Apps/quillora")"},
       {"/opt/a\"b/q", R"("/opt/a\\"b/q")"},
       {"/opt/a\\b/q", R"("/opt/a\\\\b/q")"},
       {"/opt/$HOME/`q`", R"("/opt/\\$HOME/\\`q\\`")"},
-      {"/opt/100%/q", R"("/opt/100%%/q")"},
       {"/opt/a\nb/q", R"("/opt/a\nb/q")"},
   };
   for (const auto& [path, exec] : cases) EXPECT_EQ(platform::exec_argument(path), exec) << path;
@@ -53,7 +53,7 @@ TEST(SchemeHandlerEntry, names_every_scheme) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Quillora\n"
-            "Exec=\"/usr/bin/quillora\" %u\n"
+            "Exec=/usr/bin/quillora %u\n"
             "Terminal=false\n"
             "NoDisplay=true\n"
             "MimeType=x-scheme-handler/quillora;x-scheme-handler/other;\n");

@@ -1,0 +1,40 @@
+// The front end's own modules, run here with their bridge calls posted from a real page, so the
+// native side sees exactly what that page would send, from that page's window.
+import { setTransport } from '../../../frontend/shell/bridge.js'
+import { waitUntil } from './app.js'
+
+// The helpers keep their saved place in the page's storage; here a map stands in for it.
+globalThis.localStorage ??= {
+  items: new Map(),
+  getItem(key) { return this.items.has(key) ? this.items.get(key) : null },
+  setItem(key, value) { this.items.set(key, String(value)) },
+  removeItem(key) { this.items.delete(key) },
+}
+
+export function postFromPage(app) {
+  setTransport(async (message) => {
+    const answer = await app.post(message)
+    if (!answer.ok) throw answer.error
+    return answer.value
+  })
+}
+
+export const FLOAT_PAGE = (hash) => hash === '#/float'
+export const MAIN_PAGE = (hash) => hash !== '#/float'
+
+// Makes the window whose page's location hash passes `test` the one WebDriver scripts run in.
+export async function usePage(app, test, timeoutMs = 10000) {
+  let found = null
+  await waitUntil(async () => {
+    for (const handle of await app.session.send('GET', '/window/handles')) {
+      await app.session.send('POST', '/window', { handle })
+      if (test(await app.session.execute('return location.hash'))) {
+        found = handle
+        return true
+      }
+    }
+    return false
+  }, timeoutMs, 200)
+  if (!found) throw new Error('no such page')
+  return found
+}

@@ -1,0 +1,58 @@
+// What the X server and the window manager say about our windows: the ground truth behind the bridge.
+import { execFileSync } from 'node:child_process'
+
+function run(tool, args) {
+  return execFileSync(tool, args, { encoding: 'utf8', env: { ...process.env, LC_ALL: 'C.UTF-8' } })
+}
+
+// Top-level windows the window manager manages, with their title, state atoms and geometry.
+export function clientWindows() {
+  const list = run('xprop', ['-root', '_NET_CLIENT_LIST']).split('#')[1] ?? ''
+  return list.split(',').map((id) => id.trim()).filter(Boolean).map(describe)
+}
+
+export function describe(id) {
+  const props = run('xprop', ['-id', id, '_NET_WM_NAME', '_NET_WM_STATE', '_NET_WM_WINDOW_TYPE', '_NET_FRAME_EXTENTS'])
+  const value = (name) => {
+    const line = props.split('\n').find((text) => text.startsWith(`${name}(`)) ?? ''
+    return line.includes(' = ') ? line.slice(line.indexOf(' = ') + 3) : ''
+  }
+  const info = run('xwininfo', ['-id', id])
+  const number = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+  return {
+    id,
+    name: JSON.parse(value('_NET_WM_NAME') || '""'),
+    state: value('_NET_WM_STATE').split(', ').filter(Boolean),
+    type: value('_NET_WM_WINDOW_TYPE'),
+    frame: value('_NET_FRAME_EXTENTS'),
+    x: number('Absolute upper-left X'),
+    y: number('Absolute upper-left Y'),
+    width: number('Width'),
+    height: number('Height'),
+    depth: number('Depth'),
+    mapped: /Map State: IsViewable/.test(info),
+  }
+}
+
+export function clientNamed(name) {
+  return clientWindows().find((window) => window.name === name)
+}
+
+// The whole screen as the person sees it, composited windows and all.
+export function screenshotRoot(file) {
+  run('import', ['-window', 'root', file])
+  return file
+}
+
+// The colour [r, g, b] of each screen point [x, y], read from one capture of the whole screen.
+export function screenColours(points) {
+  const ppm = execFileSync('import', ['-window', 'root', '-depth', '8', 'ppm:-'], { maxBuffer: 64 * 1024 * 1024 })
+  const header = ppm.subarray(0, 64).toString('latin1').match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/)
+  const width = Number(header[1])
+  const start = header[0].length
+  return points.map(([x, y]) => [...ppm.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)])
+}
+
+export function minimize(id) {
+  run('xdotool', ['windowminimize', '--sync', id])
+}

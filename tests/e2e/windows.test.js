@@ -1,0 +1,323 @@
+// Windows, the float window, second launches, deep links and the desktop's handlers, in the real
+// application on a desktop with a window manager (keep-above) and a compositor (transparency).
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import fs from 'node:fs'
+import path from 'node:path'
+import { after, before, test } from 'node:test'
+import { openFloatBall, openMainWindow, setWindowSize } from '../../frontend/services/windowHelpers.js'
+import { launchApp, outputDir, startApp, waitUntil } from './lib/app.js'
+import { FLOAT_PAGE, MAIN_PAGE, postFromPage, usePage } from './lib/front_end.js'
+import { clientNamed, clientWindows, minimize, screenColours, screenshotRoot } from './lib/x11.js'
+
+const FIRST_LAUNCH_LINK = 'quillora://first-launch?token=t1'
+const FLOAT_TITLE = '悬浮球'
+const NEW_INSTANCE_LINE = '收到新实例请求，聚焦现有窗口'
+const LINK_LINE = '单实例插件收到协议链接: '
+
+const dataHome = process.env.XDG_DATA_HOME
+const browserLog = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'browser.log')
+
+let app
+let logged
+
+// Stands in for the desktop's browser and mail program: writes down each address it is given.
+function installFakeBrowser() {
+  const script = path.join(process.env.QUILLORA_E2E_TMP, 'fake-browser')
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\n`, { mode: 0o755 })
+  const applications = path.join(dataHome, 'applications')
+  fs.mkdirSync(applications, { recursive: true })
+  fs.writeFileSync(path.join(applications, 'fake-browser.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=Fake browser', `Exec=${script} %u`,
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;', '',
+  ].join('\n'))
+  for (const scheme of ['http', 'https', 'mailto']) {
+    execFileSync('xdg-mime', ['default', 'fake-browser.desktop', `x-scheme-handler/${scheme}`])
+  }
+}
+
+const browsed = () => (fs.existsSync(browserLog) ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean) : [])
+
+const bridge = async (cmd, args) => {
+  const answer = await app.invoke(cmd, args)
+  return answer.ok ? JSON.parse(answer.value) : { refused: answer.error }
+}
+
+const floatWindow = () => clientNamed(FLOAT_TITLE)
+const mainWindow = () => clientNamed('Quillora')
+
+async function settled(check, what, timeoutMs = 5000) {
+  assert.ok(await waitUntil(check, timeoutMs), what)
+}
+
+before(async () => {
+  installFakeBrowser()
+  app = await startApp('windows', [FIRST_LAUNCH_LINK])
+  postFromPage(app)
+  logged = []
+  for (const level of ['warn', 'error']) console[level] = (...args) => logged.push([level, ...args.map(String)])
+})
+
+after(async () => {
+  await app?.stop()
+})
+
+test('without a float window the float commands answer as they should', async () => {
+  assert.deepEqual(await bridge('show_float_window'), { refused: '悬浮球窗口不存在' })
+  assert.deepEqual(await bridge('toggle_float_window'), { refused: '悬浮球窗口不存在' })
+  assert.equal(await bridge('hide_float_window'), null)
+  assert.equal(await bridge('update_float_position', { x: 10, y: 20.5 }), null)
+  assert.equal(await bridge('set_macos_window_transparent', { window: { label: 'float' } }), null)
+  assert.equal(await bridge('set_macos_window_transparent'), null, 'a second call answers the same')
+})
+
+test('openFloatBall creates the float window with its options, transparent and on top, at its place', async () => {
+  const float = await openFloatBall(true)
+  assert.equal(float.label, 'float')
+  await usePage(app, FLOAT_PAGE)
+  assert.equal(await app.session.execute('return location.href'), 'quillora-app://localhost/#/float')
+  await usePage(app, MAIN_PAGE)
+  await settled(() => floatWindow()?.mapped, 'the float window is not shown')
+
+  const x = floatWindow()
+  assert.deepEqual({ x: x.x, y: x.y, width: x.width, height: x.height }, { x: 500, y: 200, width: 160, height: 40 })
+  assert.equal(x.depth, 32, 'no RGBA visual: the window cannot be transparent')
+  assert.equal(x.frame, '0, 0, 0, 0', 'the float window has a frame')
+  for (const state of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR']) assert.ok(x.state.includes(state), state)
+
+  const asked = async (op) => bridge(`plugin:window|${op}`, { label: 'float' })
+  assert.deepEqual(await asked('outer_position'), { x: 500, y: 200 })
+  assert.deepEqual(await asked('outer_size'), { width: 160, height: 40 })
+  assert.equal(await asked('title'), FLOAT_TITLE)
+  assert.deepEqual(
+    [await asked('is_always_on_top'), await asked('is_decorated'), await asked('is_resizable'),
+      await asked('is_maximizable'), await asked('is_minimizable'), await asked('is_visible')],
+    [true, false, false, false, false, true])
+  assert.deepEqual(logged, [], 'the transparency command was refused')
+})
+
+test('a second float window is refused and the page is told; the first one stays as it was', async () => {
+  await openFloatBall(true)
+  await settled(() => logged.length > 0, 'no failure notice')
+  assert.deepEqual(logged, [['error', '悬浮球窗口创建失败:', 'a window with the label "float" already exists']])
+  logged.length = 0
+  assert.deepEqual(await bridge('plugin:window|get_all_windows'), ['float', 'main'])
+  assert.deepEqual(await bridge('plugin:window|outer_position', { label: 'float' }), { x: 500, y: 200 })
+})
+
+test('the float window is shown, hidden, toggled and moved by command, positions unclamped', async () => {
+  assert.equal(await bridge('hide_float_window'), null)
+  await settled(() => !floatWindow()?.mapped, 'hide did not hide')
+  assert.equal(await bridge('plugin:window|is_visible', { label: 'float' }), false)
+  assert.equal(await bridge('show_float_window'), null)
+  await settled(() => floatWindow()?.mapped, 'show did not show')
+  assert.equal(await bridge('toggle_float_window'), null)
+  await settled(() => !floatWindow()?.mapped, 'toggle did not hide a shown window')
+  assert.equal(await bridge('toggle_float_window'), null)
+  await settled(() => floatWindow()?.mapped, 'toggle did not show a hidden window')
+
+  assert.equal(await bridge('update_float_position', { x: -50.4, y: 300.6 }), null)
+  await settled(() => floatWindow().x === -50 && floatWindow().y === 301, `not at (-50, 301): ${JSON.stringify(floatWindow())}`)
+  assert.deepEqual(await bridge('plugin:window|outer_position', { label: 'float' }), { x: -50, y: 301 })
+
+  // The window manager keeps a strip of a window on the screen; the application itself clamps nothing.
+  assert.equal(await bridge('update_float_position', { x: -200, y: 10000 }), null)
+  await settled(() => floatWindow().x < 0 && floatWindow().y > 1600 - 40, `clamped: ${JSON.stringify(floatWindow())}`)
+
+  assert.equal(await bridge('update_float_position', { x: 700, y: 250 }), null)
+  await settled(() => floatWindow().x === 700 && floatWindow().y === 250, 'not moved back')
+})
+
+test('a page in window "float" may move, size, hide and show windows, but refused operations fail', async () => {
+  await usePage(app, FLOAT_PAGE)
+  try {
+    for (const op of ['set_min_size', 'minimize', 'maximize', 'set_title', 'set_resizable', 'center']) {
+      assert.deepEqual(await bridge(`plugin:window|${op}`, { label: 'float', value: true }),
+        { refused: `window.${op} not allowed` }, op)
+    }
+    assert.deepEqual(await bridge('plugin:webview|set_webview_size', {}), { refused: 'webview.set_webview_size not allowed' })
+    assert.deepEqual(await bridge('plugin:deep-link|unregister', { protocol: 'quillora' }),
+      { refused: 'deep-link.unregister not allowed' })
+    assert.deepEqual(await bridge('plugin:opener|open_url', { url: 'file:///etc/passwd' }),
+      { refused: 'opener.open_url not allowed on this URL' })
+    assert.deepEqual(await bridge('plugin:shell|execute', { program: 'sh' }), { refused: 'shell.execute not allowed' })
+
+    assert.equal(await bridge('plugin:window|set_position', { value: { x: 720, y: 260 } }), null)
+    await settled(() => floatWindow().x === 720 && floatWindow().y === 260, 'the float page could not move its window')
+    assert.equal(await bridge('plugin:window|hide', { label: 'float' }), null)
+    assert.equal(await bridge('plugin:window|show', { label: 'float' }), null)
+    assert.equal(await bridge('plugin:window|is_visible', { label: 'main' }), true)
+    assert.equal(JSON.parse((await app.invoke('greet', { name: 'Ann' })).value).startsWith('Hello, Ann!'), true)
+  } finally {
+    await usePage(app, MAIN_PAGE)
+  }
+})
+
+test('setWindowSize sizes the calling window in physical pixels at scale 1', async () => {
+  await usePage(app, FLOAT_PAGE)
+  try {
+    for (const [width, height] of [[170, 50], [510, 610], [170, 50]]) {
+      await setWindowSize(width, height)
+      await settled(() => floatWindow().width === width && floatWindow().height === height,
+        `not ${width} x ${height}: ${JSON.stringify(floatWindow())}`)
+      assert.deepEqual(await bridge('plugin:window|outer_size'), { width, height })
+    }
+    assert.deepEqual(logged, [])
+  } finally {
+    await usePage(app, MAIN_PAGE)
+  }
+})
+
+test('openMainWindow brings back a minimised, hidden main window, on top only for a moment', async () => {
+  minimize(mainWindow().id)
+  await settled(async () => (await bridge('plugin:window|is_minimized', { label: 'main' })) === true, 'not minimised')
+  assert.equal(await bridge('plugin:window|hide', { label: 'main' }), null)
+  await settled(() => !mainWindow(), 'main still managed while hidden')
+
+  await usePage(app, FLOAT_PAGE)
+  try {
+    const main = await openMainWindow()
+    assert.equal(main.label, 'main')
+    assert.equal(await bridge('plugin:window|is_minimized', { label: 'main' }), false)
+    assert.equal(await bridge('plugin:window|is_visible', { label: 'main' }), true)
+  } finally {
+    await usePage(app, MAIN_PAGE)
+  }
+  await settled(() => mainWindow()?.mapped && !mainWindow().state.includes('_NET_WM_STATE_HIDDEN'), 'main not restored')
+  await settled(() => !mainWindow().state.includes('_NET_WM_STATE_ABOVE'), 'main stays on top')
+  assert.deepEqual(logged, [])
+})
+
+// Listens once per page; each call starts the records afresh.
+async function recordDeepLinks() {
+  await app.session.execute(`
+    window.__deepLinks = []
+    window.__openedUrls = []
+    if (window.__recordingDeepLinks) return
+    window.__recordingDeepLinks = true
+    window.addEventListener('deep-link-url', (event) => window.__deepLinks.push({
+      type: event.type, detail: event.detail, custom: event instanceof CustomEvent,
+      bubbles: event.bubbles, cancelable: event.cancelable }))
+    window.addEventListener('quillora-app-event', (event) => {
+      if (event.detail.event === 'deep-link://new-url') window.__openedUrls.push(event.detail.payload)
+    })`)
+}
+
+const deepLinks = () => app.session.execute('return window.__deepLinks')
+const openedUrls = () => app.session.execute('return window.__openedUrls')
+const count = (text, line) => text.split('\n').filter((printed) => printed === line).length
+
+test('a second launch shows main and forwards each deep link exactly, as data', async () => {
+  await recordDeepLinks()
+  const tricky = 'quillora://callback?nick=\'店铺\' "a"&token=back\\slash\nline&type=tb&seller_id=9'
+  const launches = [
+    { args: [], links: [] },
+    { args: ['quillora://callback?nick=shop&token=secret1&type=tb&seller_id=1'], links: ['quillora://callback?nick=shop&token=secret1&type=tb&seller_id=1'] },
+    { args: ['quillora://one?token=secret2', '--flag', 'quillora://two'], links: ['quillora://one?token=secret2', 'quillora://two'] },
+    { args: [tricky], links: [tricky] },
+    { args: ['Quillora://upper?token=x', ' quillora://space', 'quillora:nope', 'QUILLORA://loud'], links: [] },
+  ]
+  const expected = []
+  for (const [i, { args, links }] of launches.entries()) {
+    assert.equal(await bridge('plugin:window|hide', { label: 'main' }), null)
+    await settled(() => !mainWindow(), 'main not hidden')
+    const before = count(app.stdout(), NEW_INSTANCE_LINE)
+    const second = launchApp(`second-launch-${i}`, args)
+    await settled(() => !second.isRunning(), 'the second launch did not hand over and end')
+    await settled(() => count(app.stdout(), NEW_INSTANCE_LINE) === before + 1, 'no hand-over line')
+    await settled(() => mainWindow()?.mapped, `launch ${i} did not show main`)
+    expected.push(...links)
+    await settled(async () => (await deepLinks()).length === expected.length, `launch ${i}: links missing`)
+  }
+  const received = await deepLinks()
+  assert.deepEqual(received.map((event) => event.detail), expected)
+  for (const event of received) {
+    assert.deepEqual({ ...event, detail: null }, { type: 'deep-link-url', detail: null, custom: true, bubbles: false, cancelable: false })
+  }
+  assert.deepEqual(await openedUrls(), launches.map((launch) => launch.links).filter((links) => links.length))
+
+  const output = app.stdout()
+  const printed = output.split('\n').filter((line) => line.startsWith(LINK_LINE)).map((line) => line.slice(LINK_LINE.length))
+  assert.deepEqual(printed, ['quillora://callback', 'quillora://one', 'quillora://two', 'quillora://callback'])
+  assert.doesNotMatch(output, /secret|token=/, 'a query reached the output')
+})
+
+test('get_current answers the deep links of the first launch', async () => {
+  assert.deepEqual(await bridge('plugin:deep-link|get_current'), [FIRST_LAUNCH_LINK])
+})
+
+test('registering the scheme makes the application the desktop\'s handler of its links', async () => {
+  assert.deepEqual(await bridge('plugin:deep-link|register', { protocol: 'http' }),
+    { refused: 'deep-link.register: the scheme "http" is not the application\'s' })
+  assert.equal(await bridge('plugin:deep-link|register', { protocol: 'quillora' }), null)
+  const entry = fs.readFileSync(path.join(dataHome, 'applications/com.quillora.desktop-handler.desktop'), 'utf8')
+  assert.match(entry, /^MimeType=x-scheme-handler\/quillora;$/m)
+  assert.match(entry, new RegExp(`^Exec=${fs.realpathSync(process.env.QUILLORA_APP)} %u$`, 'm'))
+  assert.equal(execFileSync('xdg-mime', ['query', 'default', 'x-scheme-handler/quillora'], { encoding: 'utf8' }).trim(),
+    'com.quillora.desktop-handler.desktop')
+
+  await recordDeepLinks()
+  const link = 'quillora://callback?nick=desk&token=secret3&type=tb'
+  execFileSync('xdg-open', [link])
+  await settled(async () => (await deepLinks()).length === 1, 'the desktop did not hand the link over', 10000)
+  assert.equal((await deepLinks())[0].detail, link)
+})
+
+test('new-window and Ctrl clicks on web links, and open_url, go to the desktop\'s browser', async () => {
+  const page = await app.session.execute(`
+    document.body.insertAdjacentHTML('beforeend',
+      '<a id="e2e-blank" href="https://shop.example/item?id=1" target="_blank" style="position:fixed;left:10px;top:10px;z-index:9">new</a>' +
+      '<a id="e2e-plain" href="https://shop.example/plain" style="position:fixed;left:10px;top:40px;z-index:9">plain</a>')
+    return location.href`)
+  await app.session.click(await app.session.findElement('#e2e-blank'))
+  await settled(() => browsed().includes('https://shop.example/item?id=1'), `not opened: ${browsed()}`)
+
+  const plain = await app.session.findElement('#e2e-plain')
+  await app.session.send('POST', '/actions', {
+    actions: [
+      { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'keyUp', value: '\uE009' }] },
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', origin: { 'element-6066-11e4-a52e-4f735466cecf': plain }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }, { type: 'pause', duration: 0 }] },
+    ],
+  })
+  await app.session.send('DELETE', '/actions')
+  await settled(() => browsed().includes('https://shop.example/plain'), `Ctrl click not opened: ${browsed()}`)
+  assert.equal(await app.session.execute('return location.href'), page, 'the page navigated away')
+
+  assert.equal(await bridge('plugin:opener|open_url', { url: 'https://shop.example/login?state=s' }), null)
+  assert.equal(await bridge('plugin:shell|open', { path: 'mailto:seller@shop.example' }), null)
+  await settled(() => browsed().includes('https://shop.example/login?state=s') && browsed().includes('mailto:seller@shop.example'),
+    `not opened: ${browsed()}`)
+  assert.deepEqual(await bridge('plugin:shell|open', { path: '/usr/bin/xterm' }), { refused: 'shell.open not allowed on this target' })
+  await app.session.execute("document.querySelectorAll('#e2e-blank, #e2e-plain').forEach((a) => a.remove())")
+})
+
+test('the float window shows over the main window, transparent where its page paints nothing', async () => {
+  const [left, top, width, height] = [900, 600, 170, 50]
+  assert.equal(await bridge('update_float_position', { x: left, y: top }), null)
+  await settled(() => floatWindow().x === left && floatWindow().y === top, 'float not moved over main')
+  const stacking = execFileSync('xprop', ['-root', '_NET_CLIENT_LIST_STACKING'], { encoding: 'utf8' })
+  const order = stacking.split('#')[1].split(',').map((id) => Number(id.trim()))
+  assert.ok(order.indexOf(Number(floatWindow().id)) > order.indexOf(Number(mainWindow().id)), 'float is below main')
+
+  const paint = (css) => app.session.executeAsync(`
+    const [css, done] = arguments
+    const style = document.createElement('style')
+    style.textContent = css
+    document.head.append(style)
+    requestAnimationFrame(() => requestAnimationFrame(() => done()))`, [css])
+  await paint('html, body, #app, .vyn-box { background: rgb(255, 0, 255) !important }')
+  await usePage(app, FLOAT_PAGE)
+  try {
+    await paint('.float-ball { position: fixed; inset: 0; border-radius: 24px; background: rgb(33, 150, 243) }')
+  } finally {
+    await usePage(app, MAIN_PAGE)
+  }
+  screenshotRoot(path.join(outputDir, 'windows-float-over-main.png'))
+  await settled(() => {
+    const [corner, middle] = screenColours([[left + 1, top + 1], [left + width / 2, top + height / 2]])
+    return corner.join() === '255,0,255' && middle.join() === '33,150,243'
+  }, `the float window is not drawn over main with clear corners: ${JSON.stringify(screenColours([[left + 1, top + 1], [left + width / 2, top + height / 2]]))}`)
+  assert.equal(clientWindows().length, 2)
+})
