@@ -1,5 +1,6 @@
 // Runs on the desktop of tests/e2e/lib/desktop:  node bench.js BARE_WINDOW LOAD_PROBE PAGE_DIR
 import fs from 'node:fs'
+import os from 'node:os'
 import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { fileURLToPath } from 'node:url'
@@ -54,6 +55,8 @@ async function startUp(name, binary, args) {
   }
 }
 
+// Other work on the machine moves every figure here: say how busy it was.
+const loadAtStart = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
 const app = await bridge('bench-bridge-app', appBinary, ['--automation'])
 const bare = await bridge('bench-bridge-bare', bareWindow, [pageDir, '--automation'])
 
@@ -72,6 +75,8 @@ const appMemory = median(rounds.app.map((r) => r.bytes))
 const bareMemory = median(rounds.bare.map((r) => r.bytes))
 
 console.log(`shell benchmark: ${appBinary} against a bare GTK 3 + WebKitGTK window showing the same built page`)
+console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores;` +
+  ` WEBKIT_DISABLE_DMABUF_RENDERER ${process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? 'set' : 'not set'}`)
 console.log('')
 console.log(`bridge, ${app.calls} sequential greet calls from the page (timed in batches of ${app.batch}:`)
 console.log('  performance.now() is clamped to 1 ms in WebKitGTK; p99 is over batch averages)')
