@@ -1,6 +1,6 @@
 // One call of the native channel per request, and the reading of its reply. Never rejects for a
 // failed exchange: every outcome is a result object.
-import { invoke } from '@/shell/bridge.js'
+import { invoke } from '../shell/bridge.js'
 
 const DEFAULT_READ_TIMEOUT = 10
 

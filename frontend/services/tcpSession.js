@@ -1,14 +1,5 @@
 // A logical connection to one server under one connection key. Making one opens nothing.
-import { settings } from '@/settings.js'
 import { tcpSessionManager } from './tcpSessionManager.js'
-
-// The order server's four sessions, by the part of the front end that owns each.
-export const CONNECTION_KEYS = Object.freeze({
-  orderPage: 'OrderTcp',
-  autoDownload: 'autoOrderTcp',
-  downloadMarks: 'DownTcp',
-  tokenRefresh: 'tokenRefreshService',
-})
 
 export class TcpSession {
   constructor({ host, port, connectionKey } = {}) {
@@ -26,8 +17,4 @@ export class TcpSession {
       ...options,
     })
   }
-}
-
-export function orderServerSession(connectionKey) {
-  return new TcpSession({ host: settings.ORDER_SERVER_HOST, port: settings.ORDER_SERVER_PORT, connectionKey })
 }

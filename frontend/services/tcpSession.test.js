@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { settings } from '@/settings.js'
 import { commandRejects, exchangeFails, installFakeChannel, removeFakeChannel } from './testing/fakeChannel.js'
-import { CONNECTION_KEYS, TcpSession, orderServerSession } from './tcpSession.js'
+import { CONNECTION_KEYS, orderServerSession } from './orderServerSession.js'
+import { TcpSession } from './tcpSession.js'
 import { TcpSessionManager, tcpSessionManager } from './tcpSessionManager.js'
 
 let channel
