@@ -29,6 +29,7 @@ test: setup
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	cd frontend && npx vitest run
 	node --test sandbox/test/
+	QUILLORA_APP=$(BUILD_DIR)/quillora tests/e2e/run
 
 bench: build
 	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done

@@ -28,6 +28,12 @@ void serve_request(WebKitURISchemeRequest* request, gpointer) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   const std::string content_type(file->content_type);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  if (content_type == "text/html") {
+    // The bridge cannot tell which frame posted a message, so no frame from elsewhere may load at all.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", "frame-src 'self'");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+  }
   webkit_uri_scheme_response_set_status(response, 200, "OK");
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -13,7 +13,7 @@
 namespace platform {
 namespace {
 
-void on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
+gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data);
 
 // Our own pages only; a page served from anywhere else gets no bridge at all (checked per call).
 WebKitUserContentManager* make_content_manager(Window& window) {
@@ -23,17 +23,18 @@ WebKitUserContentManager* make_content_manager(Window& window) {
   return manager;
 }
 
-void on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* window = static_cast<Window*>(data);
   auto answer = std::make_shared<WebKitReply>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     answer->reject("invalid message: expected the JSON text of {cmd, args}");
-    return;
+    return TRUE;
   }
   char* text = jsc_value_to_string(value);
   std::string message(text);
   g_free(text);
   window->application().handle_message(*window, message, std::move(answer));
+  return TRUE;
 }
 
 }  // namespace

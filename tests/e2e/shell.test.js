@@ -132,9 +132,7 @@ test('bad messages get a clear refusal and the application keeps working', async
   assert.deepEqual(await app.invoke('greet', { name: 'Ann' }), { ok: true, value: JSON.stringify(GREETING) })
 })
 
-test('a frame from another origin gets no application commands', {
-  todo: "a frame from elsewhere still reaches the bridge: page responses need a frame-src 'self' policy",
-}, async () => {
+test('a frame from another origin gets no application commands', async () => {
   const frame = `<script>
     window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: 'greet', args: { name: 'frame' } }))
       .then((reply) => parent.postMessage('answered ' + reply, '*'), (e) => parent.postMessage('refused ' + e.message, '*'))
