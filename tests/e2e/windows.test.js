@@ -321,3 +321,39 @@ test('the float window shows over the main window, transparent where its page pa
   }, `the float window is not drawn over main with clear corners: ${JSON.stringify(screenColours([[left + 1, top + 1], [left + width / 2, top + height / 2]]))}`)
   assert.equal(clientWindows().length, 2)
 })
+
+// The person's side of a native dialog: keys sent to it once it is on the screen.
+async function answerDialog(title, keys) {
+  let id = ''
+  await settled(() => {
+    try {
+      id = execFileSync('xdotool', ['search', '--name', `^${title}$`], { encoding: 'utf8' }).trim().split('\n')[0]
+    } catch {
+      return false
+    }
+    return true
+  }, `no dialog "${title}"`)
+  // Real key events, to the focused dialog: GTK ignores keys sent to a window from outside.
+  execFileSync('xdotool', ['windowactivate', '--sync', id])
+  for (const step of keys) execFileSync('xdotool', step)
+}
+
+test('the folder picker answers the chosen folder, or null when cancelled; confirm answers false on Escape', async () => {
+  const start = path.join(process.env.HOME, 'Downloads')
+  const chosen = path.join(process.env.HOME, 'orders-2024')
+  fs.mkdirSync(start, { recursive: true })
+  fs.mkdirSync(chosen, { recursive: true })
+  const options = { multiple: false, directory: true, title: '请选择文件下载目录', defaultPath: start }
+
+  const picked = bridge('plugin:dialog|open', { options })
+  await answerDialog(options.title, [['key', 'ctrl+l'], ['type', '--delay', '20', `${chosen}/`], ['key', 'Return']])
+  assert.equal(await picked, chosen)
+
+  const cancelled = bridge('plugin:dialog|open', { options })
+  await answerDialog(options.title, [['key', 'Escape']])
+  assert.equal(await cancelled, null)
+
+  const confirmed = bridge('plugin:dialog|confirm', { message: '确定删除吗？', title: '提示' })
+  await answerDialog('提示', [['key', 'Escape']])
+  assert.equal(await confirmed, false)
+})
