@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "platform/application.hpp"
 #include "platform/atomic_file.hpp"
