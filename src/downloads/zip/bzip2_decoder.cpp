@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "downloads/zip/cached_buffer.hpp"
+
 namespace zip {
 namespace {
 
@@ -24,6 +26,8 @@ support::Result<std::size_t> Bzip2Decoder::read(std::span<std::uint8_t> out) {
   using Count = support::Result<std::size_t>;
   if (finished_) return Count::ok(0);
   if (!started_) {
+    stream_.bzalloc = [](void*, int items, int size) { return cached_allocate(static_cast<std::size_t>(items) * static_cast<std::size_t>(size)); };
+    stream_.bzfree = [](void*, void* block) { cached_release(block); };
     int status = BZ2_bzDecompressInit(&stream_, 0, 0);
     if (status != BZ_OK) return Count::fail(describe(status));
     started_ = true;

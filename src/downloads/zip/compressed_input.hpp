@@ -2,9 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
-
 #include "downloads/zip/byte_source.hpp"
+#include "downloads/zip/cached_buffer.hpp"
 
 namespace zip {
 
@@ -27,7 +26,7 @@ class CompressedInput {
   ByteSource& source_;
   std::uint64_t next_;       // archive offset of the next chunk
   std::uint64_t remaining_;  // entry bytes not yet read from the archive
-  std::vector<std::uint8_t> buffer_;
+  CachedBuffer buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
+#include "downloads/zip/cached_buffer.hpp"
 #include "downloads/zip/compressed_input.hpp"
 #include "downloads/zip/decoder.hpp"
 #include "downloads/zip/huffman_table.hpp"
@@ -54,7 +54,7 @@ class Deflate64Decoder : public Decoder {
   HuffmanTable distances_;
   HuffmanTable code_lengths_;
 
-  std::vector<std::uint8_t> window_;
+  CachedBuffer window_;
   std::size_t pos_ = 0;   // where decoding writes next
   std::size_t read_ = 0;  // what has been handed out
 };

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include "downloads/zip/cached_buffer.hpp"
 
 namespace zip {
 namespace {
@@ -26,9 +26,9 @@ std::optional<std::string> write_all(int fd, const std::uint8_t* data, std::size
 }
 
 std::optional<std::string> copy_entry(EntryReader& entry, int fd) {
-  std::vector<std::uint8_t> buffer(kChunk);
+  CachedBuffer buffer(kChunk);
   while (true) {
-    auto got = entry.read(buffer);
+    auto got = entry.read(std::span(buffer.data(), buffer.size()));
     if (!got) return got.error();
     if (got.value() == 0) return std::nullopt;
     if (auto failed = write_all(fd, buffer.data(), got.value())) return failed;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "downloads/zip/cached_buffer.hpp"
+
 namespace zip {
 
 InflateDecoder::~InflateDecoder() {
@@ -12,6 +14,8 @@ support::Result<std::size_t> InflateDecoder::read(std::span<std::uint8_t> out) {
   using Count = support::Result<std::size_t>;
   if (finished_) return Count::ok(0);
   if (!started_) {
+    stream_.zalloc = [](voidpf, uInt items, uInt size) -> voidpf { return cached_allocate(std::size_t{items} * size); };
+    stream_.zfree = [](voidpf, voidpf block) { cached_release(block); };
     int status = inflateInit2(&stream_, -MAX_WBITS);
     if (status != Z_OK) return Count::fail(zError(status));
     started_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "downloads/zip/cached_buffer.hpp"
 #include "downloads/zip/little_endian.hpp"
 
 namespace zip {
@@ -42,6 +43,9 @@ support::Result<bool> LzmaDecoder::start() {
   options.ext_size_low = static_cast<std::uint32_t>(uncompressed_size_);
   options.ext_size_high = static_cast<std::uint32_t>(uncompressed_size_ >> 32);
   lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  static const lzma_allocator allocator{[](void*, std::size_t items, std::size_t size) { return cached_allocate(items * size); },
+                                        [](void*, void* block) { cached_release(block); }, nullptr};
+  stream_.allocator = &allocator;
   lzma_ret status = lzma_raw_decoder(&stream_, filters);
   if (status != LZMA_OK) return Started::fail(describe(status));
   return Started::ok(true);

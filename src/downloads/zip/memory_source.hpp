@@ -16,7 +16,7 @@ class MemorySource : public ByteSource {
   std::uint64_t size() const override { return bytes_.size(); }
 
   support::Result<std::size_t> read_at(std::uint64_t offset, void* buffer, std::size_t length) override {
-    if (offset >= bytes_.size()) return support::Result<std::size_t>::ok(0);
+    if (offset >= bytes_.size() || length == 0) return support::Result<std::size_t>::ok(0);
     std::size_t count = std::min<std::uint64_t>(length, bytes_.size() - offset);
     std::memcpy(buffer, bytes_.data() + offset, count);
     return support::Result<std::size_t>::ok(count);
