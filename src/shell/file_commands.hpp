@@ -1,0 +1,12 @@
+#pragma once
+
+#include <vector>
+
+#include "support/command.hpp"
+
+namespace shell {
+
+// open_file_in_directory (sync) and delete_file_safe (task), in command-table order.
+std::vector<support::CommandSpec> file_commands();
+
+}  // namespace shell
