@@ -1,6 +1,6 @@
 // "accounts.json": the signed-in shop accounts, their token members encrypted.
-import { exists, readTextFile } from '@/shell/fs.js'
-import { appDataDir } from '@/shell/path.js'
+import { exists, readTextFile } from '../shell/fs.js'
+import { appDataDir } from '../shell/path.js'
 import { accountKey } from './accountKey.js'
 import { ACCOUNTS_FILE, IN_APP_DATA, makeDataDir, parseJson, writeJsonFile } from './dataFiles.js'
 import { serialised } from './fileQueue.js'

@@ -1,7 +1,7 @@
 // The front end's two files live in "vyn_data" under the application-data folder; the permission
 // set allows exactly that folder and the two files.
-import { exists, mkdir, writeTextFile } from '@/shell/fs.js'
-import { BaseDirectory } from '@/shell/path.js'
+import { exists, mkdir, writeTextFile } from '../shell/fs.js'
+import { BaseDirectory } from '../shell/path.js'
 
 export const IN_APP_DATA = Object.freeze({ baseDir: BaseDirectory.AppData })
 export const DATA_DIR = 'vyn_data'

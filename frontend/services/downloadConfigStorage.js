@@ -1,8 +1,8 @@
 // "download_config.json": per account key (or "default") the download folders, the automatic
 // download settings and the newest 50 finished downloads.
-import { open } from '@/shell/dialog.js'
-import { exists, readTextFile } from '@/shell/fs.js'
-import { downloadDir } from '@/shell/path.js'
+import { open } from '../shell/dialog.js'
+import { exists, readTextFile } from '../shell/fs.js'
+import { downloadDir } from '../shell/path.js'
 import { DOWNLOAD_CONFIG_FILE, IN_APP_DATA, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
 import { serialised } from './fileQueue.js'
 

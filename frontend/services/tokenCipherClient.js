@@ -1,6 +1,6 @@
 // Seals and opens token texts through the native cipher, always under the deployment's passphrase.
-import { settings } from '@/settings.js'
-import { invoke } from '@/shell/bridge.js'
+import { settings } from '../settings.js'
+import { invoke } from '../shell/bridge.js'
 
 export class TokenCipherClient {
   static async encrypt(text) {
