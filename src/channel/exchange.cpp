@@ -44,15 +44,21 @@ Clock::duration read_limit(const std::optional<std::uint64_t>& read_timeout) {
   return std::chrono::seconds(std::min(read_timeout.value_or(DEFAULT_READ_TIMEOUT), LONGEST_READ_TIMEOUT));
 }
 
-// A connection of our own, locked. A reused one may have been ended by the exchange that locked
-// it first; then the pool is asked again and makes a new one.
+// A connection of our own, locked, with nothing waiting on it from earlier replies. A reused one
+// may have been ended by the exchange that locked it first, or by its peer since its last exchange
+// (an exchange on it would read the end at once and pass for an empty reply): then it is retired
+// and the pool, asked again, makes a new one.
 asio::awaitable<Result<TcpConnectionPool::Handle>> checkout(TcpConnectionPool& pool, const tcp::endpoint& addr,
                                                             std::optional<support::AsyncMutex::Guard>& held) {
   for (;;) {
     auto connection = co_await pool.get_connection(addr);
     if (!connection) co_return connection;
-    held.emplace(co_await connection.value()->lock().lock());
-    if (!connection.value()->retired()) co_return connection;
+    TcpConnection& locked = *connection.value();
+    held.emplace(co_await locked.lock().lock());
+    if (!locked.retired()) {
+      if (locked.discard_pending() || !locked.carried_exchange) co_return connection;
+      locked.retire();
+    }
     held.reset();
   }
 }
@@ -60,7 +66,6 @@ asio::awaitable<Result<TcpConnectionPool::Handle>> checkout(TcpConnectionPool& p
 // Send, settle, read. Any ending that may leave reply bytes still to come retires the connection.
 asio::awaitable<ReadOutcome> converse(TcpConnection& connection, const std::string& payload, Clock::duration limit) {
   asio::steady_timer timer(connection.stream().get_executor());
-  connection.discard_pending();
   auto sent = co_await bounded(timer, SEND_TIMEOUT, [&](auto token) { return connection.send(payload, token); });
   if (sent.timed_out) co_return ReadOutcome{"发送数据超时", {}, true};
   // A write that stops short without an error is a failure all the same.
@@ -91,6 +96,7 @@ asio::awaitable<ApiResponse> exchange(TcpConnectionPool& pool, ActiveConnections
 
   connection.in_use = true;
   connection.last_used = pool.now();
+  connection.carried_exchange = true;
   auto outcome = co_await converse(connection, *payload, limit);
   connection.in_use = false;
   if (outcome.cut_short) connection.retire();

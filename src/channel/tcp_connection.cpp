@@ -13,11 +13,12 @@ TcpConnection::TcpConnection(asio::ip::tcp::socket stream, asio::ip::tcp::endpoi
   stream_.non_blocking(true, ignored);
 }
 
-void TcpConnection::discard_pending() {
+bool TcpConnection::discard_pending() {
   std::array<char, 4096> sink;
   std::error_code error;
   // Non-blocking: stops at the first read that would wait, and at the end of the stream.
   while (!error) stream_.read_some(asio::buffer(sink), error);
+  return error == asio::error::would_block;
 }
 
 void TcpConnection::retire() {

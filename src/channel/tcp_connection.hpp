@@ -30,15 +30,17 @@ class TcpConnection {
   }
 
   // Drops whatever the peer sent after the previous exchange had ended, so no reply is taken
-  // for another request's.
-  void discard_pending();
+  // for another request's. False when the peer has ended or reset the stream meanwhile.
+  bool discard_pending();
 
-  // Takes the connection out of reuse for good: an exchange ended before its reply did.
+  // Takes the connection out of reuse for good: an exchange ended before its reply did, or the
+  // peer has gone.
   void retire();
   bool retired() const { return retired_; }
 
   bool in_use = false;
   Clock::time_point last_used;
+  bool carried_exchange = false;  // an exchange has begun on it
 
  private:
   asio::ip::tcp::socket stream_;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "channel/tcp_manager.hpp"
 #include "harness.hpp"
 #include "test_server.hpp"
@@ -65,6 +69,38 @@ TEST(NoReplyForAnotherRequest, bytes_left_from_a_slow_reply_are_dropped_before_t
   auto second = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "second")));
   EXPECT_EQ(second.data->at("response"), "second\n");
   EXPECT_EQ(second.connection_id, first.connection_id);  // the connection itself stays in use
+}
+
+// A healthy server that ends each connection after its answer: the next exchange within 30 s must
+// not take the end of that stream for an empty answer of its own.
+TEST(NoReplyForAnotherRequest, a_pooled_connection_whose_peer_has_gone_is_replaced_before_sending) {
+  const std::string answer = "{\"data\":{\"success\":true}}";
+  struct Case {
+    const char* name;
+    Behaviour each;  // every connection's
+  };
+  const Case cases[] = {
+      {"closed after its answer", {{Step::send(answer), Step::close()}}},
+      {"reset a while after its answer", {{Step::send(answer), Step::pause(300ms), Step::reset()}}},
+  };
+  NullApp app;
+  support::Runtime runtime(4);
+  for (const auto& c : cases) {
+    TestServer server(c.each);
+    channel::TcpManager manager(app);
+    auto first = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "first")));
+    ASSERT_TRUE(first.success) << c.name << ": " << first.error_message.value_or("");
+    EXPECT_EQ(first.data->at("response"), answer) << c.name;
+    std::this_thread::sleep_for(600ms);  // past the reset
+    auto second = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "second")));
+    ASSERT_TRUE(second.success) << c.name << ": " << second.error_message.value_or("");
+    EXPECT_EQ(second.data->at("response"), answer) << c.name;
+    EXPECT_NE(second.connection_id, first.connection_id) << c.name;
+    EXPECT_EQ(server.accepted(), 2u) << c.name;
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"first\n", "second\n"})) << c.name;
+    auto keys = run(runtime, manager.pool().keys());
+    EXPECT_EQ(keys, std::vector<std::string>{"127.0.0.1:" + std::to_string(server.port())}) << c.name;
+  }
 }
 
 }  // namespace

@@ -124,15 +124,6 @@ TEST_F(Pool, two_calls_at_once_take_turns_on_one_connection) {
   EXPECT_EQ(server.accepted(), 1u);
 }
 
-TEST_F(Pool, a_connection_the_server_closed_stays_pooled_and_reads_the_end_at_once) {
-  TestServer server({{Step::send("bye"), Step::close()}});
-  auto first = request(server);
-  auto second = request(server);
-  ASSERT_TRUE(second.success) << second.error_message.value_or("");
-  EXPECT_EQ(second.data->at("response"), "");
-  EXPECT_EQ(second.connection_id, first.connection_id);
-}
-
 TEST_F(Pool, the_sweep_drops_only_unlocked_entries_idle_over_thirty_seconds) {
   TestServer old_one(echo), recent(echo), busy_server({{Step::pause(1500ms), Step::echo()}});
   ASSERT_TRUE(request(old_one).success);
