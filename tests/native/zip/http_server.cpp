@@ -77,6 +77,7 @@ void HttpServer::answer(int connection) {
   std::string path = request.substr(path_at, request.find(' ', path_at) - path_at);
   auto route = routes_.find(path);
   Reply reply = route != routes_.end() ? route->second : status_reply(404, "Not Found");
+  if (route == routes_.end()) reply.body = "<html>no such file</html>";
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + (reply.reason.empty() ? "" : " " + reply.reason) +
                      "\r\nContent-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
   for (const auto& header : reply.headers) head += header + "\r\n";

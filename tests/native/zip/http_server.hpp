@@ -25,7 +25,7 @@ Reply redirect_reply(const std::string& location);
 Reply stalling_reply(std::string body, std::size_t sent_before_stall);
 
 // A small HTTP/1.1 server on 127.0.0.1 with an OS-chosen port, one thread per connection, for the
-// life of the object. Unknown paths answer 404.
+// life of the object. Unknown paths answer 404 with a short page.
 class HttpServer {
  public:
   explicit HttpServer(std::map<std::string, Reply> routes);
