@@ -40,6 +40,10 @@ std::string one_decimal(double value) {
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// Written data is handed to the disk in steps while the transfer runs, so the final fsync finds little
+// left to write and the disk works while the network does.
+constexpr uint64_t writeback_step = 8 << 20;
+
 }  // namespace
 
 TaskTransfer::TaskTransfer(TaskTable& table, const HttpClient& client, std::string id, std::string url,
@@ -110,6 +114,7 @@ std::optional<std::string> TaskTransfer::on_head(const ResponseHead& head) {
   fd_ = ::open(path_.c_str(), flags, 0666);
   if (fd_ < 0) return "打开文件失败: " + errno_text(errno);
   file_opened_ = Clock::now();
+  in_file_ = written_back_ = starting_;
   return std::nullopt;
 }
 
@@ -122,6 +127,7 @@ std::optional<std::string> TaskTransfer::on_body(std::string_view chunk) {
     written += std::size_t(n);
   }
   downloaded_ += chunk.size();
+  start_writeback(chunk.size());
   const auto now = Clock::now();
   if (std::chrono::duration_cast<std::chrono::seconds>(now - last_update_).count() >= 1) progress_update(now);
   return std::nullopt;
@@ -169,6 +175,14 @@ TransferEnd TaskTransfer::finish_file() {
     case Update::Applied: break;
   }
   return {TransferEnd::Kind::Completed, {}};
+}
+
+void TaskTransfer::start_writeback(std::size_t appended) {
+  in_file_ += appended;
+  if (in_file_ - written_back_ < writeback_step) return;
+  // Only a hint, so its failure does not matter: the final fsync reports what went wrong.
+  ::sync_file_range(fd_, off64_t(written_back_), off64_t(in_file_ - written_back_), SYNC_FILE_RANGE_WRITE);
+  written_back_ = in_file_;
 }
 
 void TaskTransfer::close_file() {

@@ -44,6 +44,7 @@ class TaskTransfer final : public TransferSink {
   TransferEnd fail_with_status(const std::string& message);
   TransferEnd finish_file();
   void progress_update(Clock::time_point now);
+  void start_writeback(std::size_t appended);
   void close_file();
 
   TaskTable& table_;
@@ -57,6 +58,8 @@ class TaskTransfer final : public TransferSink {
   uint64_t total_ = 0;
   uint64_t count_at_last_update_ = 0;
   uint64_t speed_ = 0;
+  uint64_t in_file_ = 0;       // bytes in the file
+  uint64_t written_back_ = 0;  // bytes already handed to the disk
   Clock::time_point last_update_;
   Clock::time_point file_opened_;
 };

@@ -1,10 +1,6 @@
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <thread>
-
 #include "download_fixture.hpp"
 #include "fault_server.hpp"
+#include "loopback_port.hpp"
 #include "nginx_server.hpp"
 
 using namespace std::chrono_literals;
@@ -248,17 +244,9 @@ TEST_F(FaultTransferTest, WholeFileAnswerToARangeRequestStartsTheFileAgain) {
 }
 
 TEST_F(FaultTransferTest, NoServerAndNoFolderFailAtTheirSteps) {
-  const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ::bind(closed, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::getsockname(closed, reinterpret_cast<sockaddr*>(&address), &length);
-  const std::string refused_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/a.bin";
-  const std::string refused = add(refused_url);
+  const LoopbackPort closed;
+  const std::string refused = add("http://127.0.0.1:" + std::to_string(closed.port()) + "/a.bin");
   EXPECT_TRUE(error_of(run_to_end(refused)).starts_with("请求失败: ")) << app.events(refused).back().dump();
-  ::close(closed);
 
   const std::string unsupported = add("file:///etc/hostname");
   EXPECT_TRUE(error_of(run_to_end(unsupported)).starts_with("请求失败: "));
