@@ -41,7 +41,9 @@ TEST(WindowCommands, are_in_the_table_with_their_modes_and_keys) {
 TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) {
   WindowlessApp app;
   support::SharedState state;
-  support::Runtime runtime{2};
+  // One worker: with no main loop running, the worker itself takes the main context for each
+  // hand-over, and a second worker could find it still taken and queue work that nobody runs.
+  support::Runtime runtime{1};
   struct Case {
     const char* name;
     ordered_json args;
