@@ -153,13 +153,6 @@ void DownloadManager::settle_run(const std::string& task_id, const std::shared_p
   run->finish();
 }
 
-Done DownloadManager::update_task_status(const std::string& task_id, DownloadStatus status) {
-  if (!table_->with_entry(task_id, [&](TaskEntry& entry) { entry.task.set_status(std::move(status)); }))
-    return Done::fail(task_missing);
-  table_->emit_update(task_id);
-  return done();
-}
-
 asio::awaitable<Done> DownloadManager::stop_download(std::string task_id, DownloadStatus status) {
   std::shared_ptr<TransferRun> run;
   if (!table_->with_entry(task_id, [&](TaskEntry& entry) {
@@ -184,7 +177,5 @@ asio::awaitable<Done> DownloadManager::delete_task(std::string task_id) {
 }
 
 std::vector<DownloadTask> DownloadManager::get_tasks() const { return table_->snapshot(); }
-
-void DownloadManager::emit_task_update(const std::string& task_id) const { table_->emit_update(task_id); }
 
 }  // namespace downloads

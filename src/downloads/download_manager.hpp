@@ -33,9 +33,6 @@ class DownloadManager {
   // Marks the task Downloading and spawns its transfer; answers once it is spawned.
   asio::awaitable<Done> start_download(std::string task_id);
 
-  // Sets any status on any task and emits it; leaves a running transfer alone.
-  Done update_task_status(const std::string& task_id, DownloadStatus status);
-
   // Sets Paused or Cancelled, and stops the task's running transfer: answers once it has ended.
   asio::awaitable<Done> stop_download(std::string task_id, DownloadStatus status);
 
@@ -43,8 +40,6 @@ class DownloadManager {
   asio::awaitable<Done> delete_task(std::string task_id);
 
   std::vector<DownloadTask> get_tasks() const;
-
-  void emit_task_update(const std::string& task_id) const;
 
  private:
   // After a run: a failure is logged and set as Error (unless the run was stopped); the task may start again.

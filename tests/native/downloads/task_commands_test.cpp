@@ -1,6 +1,7 @@
 #include <thread>
 
 #include "download_fixture.hpp"
+#include "fault_server.hpp"
 #include "nginx_server.hpp"
 
 using namespace std::chrono_literals;
@@ -188,4 +189,42 @@ TEST_F(StopCommandsTest, DeleteStopsTheTransferAndForgetsTheTask) {
   expect_stopped(id, path);
   EXPECT_EQ(tasks(), Json::array());
   EXPECT_EQ(call("resume_download", {{"taskId", id}}).error(), "任务不存在");
+}
+
+// A transfer that has gone quiet notices a stop only at its next check, up to a second later.
+class QuietStopTest : public TaskCommandsTest {
+ protected:
+  QuietStopTest() : TaskCommandsTest(relaxed_limits) {}
+
+  std::string body = pattern_bytes(5000);
+  FaultServer server{{{"/quiet", [this](auto& x) {
+                         if (!x.request().range.empty()) {
+                           x.send(FaultServer::head("HTTP/1.1 206 Partial Content",
+                                                    {{"Content-Range", "bytes 1000-4999/5000"}, {"Content-Length", "4000"}}));
+                           return x.send(body.substr(1000));
+                         }
+                         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+                         x.send(body.substr(0, 1000));
+                         x.pause(5s);
+                       }}}};
+};
+
+TEST_F(QuietStopTest, StartWhileTheStoppedRunIsEndingWaitsForItThenContinuesFromTheFile) {
+  const std::string id = add(server.url("/quiet"));
+  start(id);
+  ASSERT_FALSE(app.wait_for(id, [](const Json& e) { return e["supports_resume"] == true; }).is_null());
+  std::this_thread::sleep_for(200ms);  // the first 1000 bytes reach the file
+
+  auto pausing = asio::co_spawn(runtime.executor(), [this, id]() -> asio::awaitable<bool> {
+    co_return bool(co_await manager->stop_download(id, downloads::DownloadStatus::paused()));
+  }, asio::use_future);
+  ASSERT_FALSE(app.wait_for(id, [](const Json& e) { return e["status"] == "Paused"; }).is_null());
+  ASSERT_TRUE(call("resume_download", {{"taskId", id}}));
+  EXPECT_TRUE(pausing.get());
+
+  const Json last = app.wait_for_end(id);
+  ASSERT_EQ(last["status"], "Completed") << last.dump();
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests().back().range, "bytes=1000-");
+  EXPECT_EQ(read_file(last["file_path"]), body);
 }
