@@ -1,6 +1,7 @@
 BUILD_DIR ?= build
 SETTINGS ?= sandbox
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 frontend_sources := $(shell find frontend -path frontend/node_modules -prune -o -path frontend/dist -prune -o -type f -print)
 
@@ -30,6 +31,9 @@ test: setup
 	cd frontend && npx vitest run
 	node --test sandbox/test/
 	QUILLORA_APP=$(BUILD_DIR)/quillora tests/e2e/run
+
+install: build
+	PREFIX=$(PREFIX) DESTDIR=$(DESTDIR) SETTINGS=$(SETTINGS) tools/install.sh $(BUILD_DIR)
 
 bench: build
 	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done

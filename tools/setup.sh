@@ -10,6 +10,7 @@ packages=(
   nodejs npm
   xvfb xauth openbox xcompmgr x11-utils webkit2gtk-driver dbus dbus-x11 fonts-wqy-microhei
   nginx-light 7zip zstd unzip curl
+  xdg-utils xdotool imagemagick xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()

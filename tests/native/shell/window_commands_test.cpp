@@ -1,5 +1,6 @@
 #include "shell/window_commands.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "recording_reply.hpp"
@@ -41,9 +42,7 @@ TEST(WindowCommands, are_in_the_table_with_their_modes_and_keys) {
 TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) {
   WindowlessApp app;
   support::SharedState state;
-  // One worker: with no main loop running, the worker itself takes the main context for each
-  // hand-over, and a second worker could find it still taken and queue work that nobody runs.
-  support::Runtime runtime{1};
+  support::Runtime runtime{2};
   struct Case {
     const char* name;
     ordered_json args;
@@ -63,7 +62,8 @@ TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) 
     auto reply = std::make_shared<RecordingReply>();
     ASSERT_TRUE(shell::dispatch(shell::command_table(), c.name, c.args, {app, state, "main"}, reply,
                                 runtime.executor()));
-    reply->wait();
+    // This thread plays the main thread: it runs the window work the commands hand over.
+    while (reply->answers() == 0) g_main_context_iteration(nullptr, FALSE);
     EXPECT_EQ(reply->resolved(), c.resolved) << c.name;
     EXPECT_EQ(reply->text(), c.text) << c.name;
   }
