@@ -2,6 +2,8 @@
 
 #include "channel/commands.hpp"
 #include "cipher/commands.hpp"
+#include "downloads/commands.hpp"
+#include "shell/file_commands.hpp"
 #include "shell/greet.hpp"
 #include "shell/window_commands.hpp"
 #include "downloads/zip/commands.hpp"
@@ -11,7 +13,8 @@ namespace {
 
 std::vector<support::CommandSpec> assemble() {
   std::vector<support::CommandSpec> table;
-  for (auto* group : {&greet_commands, &window_commands, &channel::commands, &cipher::commands, &zip::commands}) {
+  for (auto* group : {&greet_commands, &file_commands, &window_commands, &channel::commands, &cipher::commands,
+                      &downloads::commands, &zip::commands}) {
     for (auto& row : group()) table.push_back(std::move(row));
   }
   return table;

@@ -7,6 +7,7 @@
 
 #include "platform/application.hpp"
 #include "channel/tcp_manager.hpp"
+#include "downloads/download_manager.hpp"
 #include "platform/monitors.hpp"
 #include "support/log.hpp"
 
@@ -70,6 +71,9 @@ void on_setup(platform::Application& app) {
     shown->set_decorations(true);
     shown->set_background(1, 1, 1, 1);
   }
+
+  // Throws when its HTTP client cannot be built: start-up cannot go on without downloads.
+  app.state().put(std::make_shared<downloads::DownloadManager>(app));
 
   auto tcp = std::make_shared<channel::TcpManager>(app);
   tcp->start_cleanup_task(app.runtime().executor());
