@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 
 frontend_sources := $(shell find frontend -path frontend/node_modules -prune -o -path frontend/dist -prune -o -type f -print)
 
-.PHONY: setup build run test bench install
+.PHONY: setup build run test bench install fuzz
 
 setup:
 	tools/setup.sh
@@ -37,3 +37,10 @@ install: build
 
 bench: build
 	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done
+
+# New inputs go to a scratch folder first, so the committed corpus only grows by hand.
+fuzz: frontend/dist/index.html
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLORA_ZIP_FUZZ=ON
+	cmake --build build-fuzz --target zip_fuzz
+	mkdir -p /tmp/zipfuzz-work
+	build-fuzz/tests/native/zip/zip_fuzz -max_total_time=300 /tmp/zipfuzz-work tests/native/zip/corpus
