@@ -3,11 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
-#include "downloads/response_head.hpp"
+#include "downloads/transfer_sink.hpp"
 
 namespace downloads {
 
@@ -15,16 +13,6 @@ namespace downloads {
 struct TransferLimits {
   std::chrono::milliseconds head_timeout{30'000};  // from sending the request to the final answer's head
   std::chrono::milliseconds idle_timeout{30'000};  // longest wait for the next body byte
-};
-
-// Receives one answer as it arrives. A returned text ends the transfer with that text as its reason.
-class TransferSink {
- public:
-  virtual ~TransferSink() = default;
-  virtual std::optional<std::string> on_head(const ResponseHead& head) = 0;
-  virtual std::optional<std::string> on_body(std::string_view chunk) = 0;
-  // Polled while the transfer runs, also while nothing arrives.
-  virtual bool stop_requested() const = 0;
 };
 
 struct FetchOutcome {

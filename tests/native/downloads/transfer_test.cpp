@@ -110,9 +110,20 @@ class FaultTransferTest : public DownloadFixture {
       {"/more-than-announced",
        [](auto& x) {
          x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-1999/1000"}, {"Connection", "close"}}));
-         x.send(sent_file(1000));
-         x.pause(1100ms);
-         x.send(sent_file(2000).substr(1000));
+         // The announced 1000 at once, then the rest in steps for over a second, so a progress update comes.
+         const std::string all = sent_file(2000);
+         x.send(all.substr(0, 1000));
+         for (std::size_t at = 1000; at < all.size(); at += 100) {
+           x.pause(120ms);
+           x.send(all.substr(at, 100));
+         }
+       }},
+      {"/moved", [](auto& x) { x.send(FaultServer::head("HTTP/1.1 302 Found", {{"Location", "/star-range"}, {"Content-Length", "0"}})); }},
+      {"/early-hints",
+       [](auto& x) {
+         x.send(FaultServer::head("HTTP/1.1 103 Early Hints", {{"Link", "</style.css>; rel=preload"}}));
+         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "100"}}));
+         x.send(sent_file(100));
        }},
       {"/cut",
        [](auto& x) {
@@ -155,6 +166,8 @@ TEST_F(FaultTransferTest, OddAnswersEndAsTheyShould) {
   const std::vector<Case> cases{
       {"/no-length", "", 3000, 0},
       {"/star-range", "", 100, 0},
+      {"/moved", "", 100, 0},
+      {"/early-hints", "", 100, 100},
       {"/more-than-announced", "文件大小不匹配: 期望 1000 字节, 实际 2000 字节", 2000, 1000},
       {"/cut", "下载数据失败: ", 1000, 5000},
       {"/custom-404", "服务器返回错误状态: 404 Not Found", 0, 0},
