@@ -95,6 +95,8 @@ describe('file access', () => {
   })
 
   test('is allowed on the accounts file: missing at first, then written and read back', async () => {
+    // The suites share one desktop and data folder; an earlier suite may have left the file.
+    fs.rmSync(accounts, { force: true })
     assert.deepEqual(await app.invoke('plugin:fs|mkdir', { path: 'vyn_data', options: { baseDir: 'AppData', recursive: true } }),
       { ok: true, value: 'null' })
     const missing = await app.invoke('plugin:fs|read_text_file', inAppData('vyn_data/accounts.json'))
