@@ -18,8 +18,4 @@ LaunchDone answer_when_launched(std::shared_ptr<Reply> reply, std::string what);
 // Opens a URI with the desktop's default handler for its scheme or type. Main thread only.
 void open_with_default_handler(const std::string& uri, LaunchDone done);
 
-// Shows a file selected in the desktop's file manager (org.freedesktop.FileManager1), or else opens
-// the folder that holds it. Main thread only.
-void reveal_in_file_manager(const std::string& path, LaunchDone done);
-
 }  // namespace platform

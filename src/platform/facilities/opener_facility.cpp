@@ -4,6 +4,7 @@
 
 #include "platform/application.hpp"
 #include "platform/desktop_launch.hpp"
+#include "support/reveal.hpp"
 
 namespace platform {
 namespace {
@@ -29,7 +30,10 @@ void OpenerFacility::call(Application&, FacilityCall call) {
     if (!std::filesystem::path(*path).is_absolute() || !std::filesystem::exists(*path, error)) {
       return call.reply->reject("opener.reveal_item_in_dir: no such file or folder: " + *path);
     }
-    return reveal_in_file_manager(*path, answer_when_launched(call.reply, "opener." + call.operation));
+    if (auto failure = support::reveal_in_file_manager(*path)) {
+      return call.reply->reject("opener.reveal_item_in_dir: " + *failure);
+    }
+    return call.reply->resolve("null");
   }
   call.reply->reject("opener." + call.operation + " is not available");
 }
