@@ -25,24 +25,24 @@ const REFUNDS = { WAIT_SELLER_AGREE: 3, WAIT_BUYER_RETURN_GOODS: 1, WAIT_SELLER_
 // The sample shops with their orders. `details` holds what the server knows but
 // does not list: the unmasked receiver and each line's pictures and texts.
 function generateShops({ seed, now, imageHost }) {
-  return C.SHOPS.map((spec, shopIndex) => {
+  return C.SHOPS.map((shop, shopIndex) => {
     const random = createRandom(seed * 31 + shopIndex);
     const details = new Map();
     const orders = [];
     let minutesAgo = 0;
-    for (let i = 0; i < spec.orderCount; i++) {
+    for (let i = 0; i < shop.orderCount; i++) {
       minutesAgo = shopIndex === 0 && i < RECENT_MINUTES.length ? RECENT_MINUTES[i] : minutesAgo + random.int(20, 600);
-      const tid = spec.tidBase + BigInt((spec.orderCount - i) * 100);
+      const tid = shop.tidBase + BigInt((shop.orderCount - i) * 100);
       const special = SPECIAL_ORDERS[shopIndex][i];
       const made = makeOrder(random, {
-        tid: spec.numericTids ? Number(tid) : String(tid),
+        tid: shop.numericTids ? Number(tid) : String(tid),
         created: new Date(now - minutesAgo * MINUTE),
         special, imageHost, now,
       });
       orders.push(made.order);
       details.set(String(made.order.tid), made.detail);
     }
-    return { profile: { nick: spec.nick, seller_id: spec.seller_id, seller_remarks: spec.seller_remarks, seller_flag: spec.seller_flag }, orders, details };
+    return { profile: { nick: shop.nick, seller_id: shop.seller_id, seller_remarks: shop.seller_remarks, seller_flag: shop.seller_flag }, orders, details };
   });
 }
 
