@@ -1,3 +1,3 @@
 #include "shell/run.hpp"
 
-int main(int argc, char** argv) { return shell::run(argc, argv); }
+int main(int argc, char** argv) { shell::run(argc, argv); }

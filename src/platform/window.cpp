@@ -50,6 +50,13 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
+  const auto icon = app.context().default_icon;
+  if (icon.size() == 16 * 16 * 4) {
+    // The pixels are embedded in the program and outlive every window, so the picture borrows them.
+    GdkPixbuf* picture = gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4, nullptr, nullptr);
+    gtk_window_set_icon(GTK_WINDOW(window_), picture);
+    g_object_unref(picture);
+  }
   gtk_window_set_default_size(GTK_WINDOW(window_), int(config.width), int(config.height));
   if (config.min_width || config.min_height) set_min_size(config.min_width.value_or(0), config.min_height.value_or(0));
   gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);

@@ -69,7 +69,7 @@ context::AppContext build_context() {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+void run(int argc, char** argv) {
   platform::Application app(build_context());
   // Single instance is the application itself; its hand-over goes to on_second_instance.
   app.add_facility(std::make_unique<platform::OpenerFacility>());
@@ -87,7 +87,10 @@ int run(int argc, char** argv) {
   app.set_dispatcher(dispatch_command);
   const int status = app.run(argc, argv);
   if (status != 0) panic("error while running the application: exit status " + std::to_string(status));
-  return status;
+  // Transfers and extractions run on threads of their own and may still be busy: ending the process
+  // here, without unwinding, keeps them from outliving the managers they report to.
+  std::fflush(nullptr);
+  std::quick_exit(status);
 }
 
 }  // namespace shell

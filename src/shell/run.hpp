@@ -2,7 +2,8 @@
 
 namespace shell {
 
-// Builds the application context, assembles the shell and runs it until the application quits.
-int run(int argc, char** argv);
+// Builds the application context, assembles the shell and runs it until the application quits,
+// then ends the process with the application's exit status.
+[[noreturn]] void run(int argc, char** argv);
 
 }  // namespace shell

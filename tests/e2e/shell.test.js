@@ -1,10 +1,12 @@
 // The shell of the real application: start-up, the embedded page, the bridge, its limits.
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import http from 'node:http'
 import path from 'node:path'
 import { after, before, describe, test } from 'node:test'
 import { appDataDir, startApp } from './lib/app.js'
+import { clientNamed } from './lib/x11.js'
 
 const GREETING = "Hello, Ann! You've been greeted from the native side!"
 
@@ -177,4 +179,11 @@ test('a right click opens no context menu', async () => {
 test('a screenshot of window "main" is saved', async () => {
   const file = await app.screenshot('shell-main-window')
   assert.deepEqual(pngSize(file), { width: 1500, height: 800 })
+})
+
+test('window "main" carries the 16 x 16 default icon', () => {
+  const main = clientNamed('Quillora')
+  assert.ok(main, 'window "main" is managed')
+  const icon = execFileSync('xprop', ['-id', main.id, '_NET_WM_ICON'], { encoding: 'utf8' })
+  assert.match(icon, /_NET_WM_ICON\(CARDINAL\) = \s*Icon \(16 x 16\)/)
 })
