@@ -21,8 +21,8 @@ class QuietApp : public support::AppHandle {
 
 const support::CommandSpec& row(const std::string& name) {
   static const auto rows = zip::commands();
-  for (const auto& spec : rows)
-    if (spec.name == name) return spec;
+  for (const auto& command : rows)
+    if (command.name == name) return command;
   throw std::out_of_range(name);
 }
 
@@ -62,14 +62,14 @@ TEST(ZipCommands, rows_list_their_keys_in_order_with_the_defaults) {
   };
   ASSERT_EQ(zip::commands().size(), 3u);
   for (const auto& [name, keys] : expected) {
-    const auto& spec = row(name);
-    EXPECT_EQ(spec.mode, support::CommandMode::Task) << name;
-    EXPECT_TRUE(static_cast<bool>(spec.task)) << name;
-    ASSERT_EQ(spec.keys.size(), keys.size()) << name;
+    const auto& command = row(name);
+    EXPECT_EQ(command.mode, support::CommandMode::Task) << name;
+    EXPECT_TRUE(static_cast<bool>(command.task)) << name;
+    ASSERT_EQ(command.keys.size(), keys.size()) << name;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(spec.keys[i].name, keys[i].name) << name;
-      EXPECT_EQ(spec.keys[i].kind, keys[i].kind) << name;
-      EXPECT_EQ(spec.keys[i].default_value, keys[i].default_value) << keys[i].name;
+      EXPECT_EQ(command.keys[i].name, keys[i].name) << name;
+      EXPECT_EQ(command.keys[i].kind, keys[i].kind) << name;
+      EXPECT_EQ(command.keys[i].default_value, keys[i].default_value) << keys[i].name;
     }
   }
 }
