@@ -4,21 +4,34 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
 frontend_sources := $(shell find frontend -path frontend/node_modules -prune -o -path frontend/dist -prune -o -type f -print)
+# Each deployment has a front end of its own: its settings are built into the bundle.
+frontend_dist := frontend/dist/$(SETTINGS)
+configure = cmake -S . -B $(BUILD_DIR) -G Ninja -DQUILLORA_SETTINGS=$(SETTINGS) -DQUILLORA_FRONTEND_DIST=$(abspath $(frontend_dist))
 
-.PHONY: setup build run test bench install fuzz
+.PHONY: setup build build-app run test bench install fuzz
 
 setup:
 	tools/setup.sh
 
-frontend/dist/index.html: $(frontend_sources) config/settings/$(SETTINGS).json
-	cd frontend && QUILLORA_SETTINGS=$(SETTINGS) npx vite build --logLevel warn
+# A fresh clone has no front-end packages yet: install them rather than fail inside the build.
+frontend/node_modules/.package-lock.json: frontend/package-lock.json
+	@command -v npm >/dev/null || { echo "npm is missing: run \`make setup\` first" >&2; exit 2; }
+	cd frontend && npm ci --no-audit --no-fund
 
-build: frontend/dist/index.html
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DQUILLORA_SETTINGS=$(SETTINGS)
+$(frontend_dist)/index.html: $(frontend_sources) config/settings/$(SETTINGS).json frontend/node_modules/.package-lock.json
+	cd frontend && QUILLORA_SETTINGS=$(SETTINGS) npx --no-install vite build --logLevel warn --outDir dist/$(SETTINGS)
+
+build: $(frontend_dist)/index.html
+	$(configure)
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The application alone, without the tests and benchmarks.
+build-app: $(frontend_dist)/index.html
+	$(configure)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target quillora
+
 run: setup
-	$(MAKE) build
+	$(MAKE) build-app
 ifeq ($(SETTINGS),sandbox)
 	node sandbox/with-sandbox.js --settings config/settings/sandbox.json --token-file "$${XDG_CACHE_HOME:-$$HOME/.cache}/quillora-sandbox/tokens.json" -- $(BUILD_DIR)/quillora
 else
@@ -32,15 +45,15 @@ test: setup
 	node --test sandbox/test/
 	QUILLORA_APP=$(BUILD_DIR)/quillora tests/e2e/run
 
-install: build
+install: build-app
 	PREFIX=$(PREFIX) DESTDIR=$(DESTDIR) SETTINGS=$(SETTINGS) tools/install.sh $(BUILD_DIR)
 
 bench: build
 	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done
 
 # New inputs go to a scratch folder first, so the committed corpus only grows by hand.
-fuzz: frontend/dist/index.html
-	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLORA_ZIP_FUZZ=ON
+fuzz: $(frontend_dist)/index.html
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLORA_ZIP_FUZZ=ON -DQUILLORA_FRONTEND_DIST=$(abspath $(frontend_dist))
 	cmake --build build-fuzz --target zip_fuzz
 	mkdir -p /tmp/zipfuzz-work
 	build-fuzz/tests/native/zip/zip_fuzz -max_total_time=300 /tmp/zipfuzz-work tests/native/zip/corpus

@@ -12,14 +12,15 @@ export function deploymentName() {
   return process.env.QUILLORA_SETTINGS || 'sandbox'
 }
 
-export function passphraseFile() {
+// The sandbox's made-up passphrase has a file of its own, so no other deployment ever picks it up.
+export function passphraseFile(deployment) {
   const configHome = process.env.XDG_CONFIG_HOME || join(homedir(), '.config')
-  return join(configHome, 'quillora', 'token-passphrase')
+  return join(configHome, 'quillora', deployment === 'sandbox' ? 'sandbox-token-passphrase' : 'token-passphrase')
 }
 
 function tokenPassphrase(deployment) {
   if (process.env.QUILLORA_TOKEN_PASSPHRASE) return process.env.QUILLORA_TOKEN_PASSPHRASE
-  const file = passphraseFile()
+  const file = passphraseFile(deployment)
   if (existsSync(file)) return readFileSync(file, 'utf8').trim()
   if (deployment !== 'sandbox') {
     throw new Error(`TOKEN_PASSPHRASE missing: set QUILLORA_TOKEN_PASSPHRASE or write ${file}`)

@@ -53,6 +53,14 @@ test('main.js: ready line and port file, then a clean stop on SIGTERM', async ()
   assert.ok(stdout.includes('沙箱已停止'));
 });
 
+test('--help lists the options, the ports and the fault switches', async () => {
+  const help = await run('main.js', ['--help']).exited;
+  assert.equal(help.code, 0);
+  for (const text of ['--token-lifetime', '--rate', '127.0.0.1:9000', '127.0.0.1:7100', 'short-length', '/__sandbox/fault']) {
+    assert.ok(help.stdout.includes(text), text);
+  }
+});
+
 test('refusals: unknown options, and settings that leave the machine', async () => {
   const unknown = await run('main.js', ['--frobnicate']).exited;
   assert.equal(unknown.code, 2);
