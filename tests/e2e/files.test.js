@@ -7,7 +7,7 @@ import path from 'node:path'
 import { after, before, test } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { appDataDir, startApp } from './lib/app.js'
-import { postFromPage } from './lib/front_end.js'
+import { postFromPage, withErrorsCaptured } from './lib/front_end.js'
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 
@@ -100,12 +100,11 @@ const CORRUPT = '{"default": '
 
 test('a download_config.json that is not JSON is not overwritten by a failed read', async () => {
   fs.writeFileSync(configFile, CORRUPT)
-  assert.deepEqual(await DownloadConfigStorage.readDownloadConfig(KEY), { default: DEFAULT_RECORD })
-  assert.deepEqual(await DownloadConfigStorage.getDownloadHistory(KEY), {
-    success: true,
-    data: [],
-    message: '获取历史记录成功',
-  })
+  const read = await withErrorsCaptured(() => DownloadConfigStorage.readDownloadConfig(KEY))
+  assert.deepEqual(read.value, { default: DEFAULT_RECORD })
+  assert.deepEqual(read.lines, ['读取配置失败: SyntaxError: not valid JSON'])
+  const history = await withErrorsCaptured(() => DownloadConfigStorage.getDownloadHistory(KEY))
+  assert.deepEqual(history.value, { success: true, data: [], message: '获取历史记录成功' })
   assert.equal(fs.readFileSync(configFile, 'utf8'), CORRUPT)
 })
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/facility.hpp"
 
 namespace platform {
@@ -8,6 +11,11 @@ namespace platform {
 class AppFacility final : public Facility {
  public:
   std::string name() const override { return "app"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served() {
+    static const std::set<std::string> operations{"identifier", "name", "version"};
+    return operations;
+  }
   void call(Application& app, FacilityCall call) override;
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/facility.hpp"
 
 namespace platform {
@@ -10,6 +13,11 @@ class DeepLinkFacility final : public Facility {
  public:
   explicit DeepLinkFacility(Application& app);
   std::string name() const override { return "deep-link"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served() {
+    static const std::set<std::string> operations{"get_current", "register"};
+    return operations;
+  }
   void call(Application& app, FacilityCall call) override;
 };
 

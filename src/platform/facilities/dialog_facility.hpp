@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/facility.hpp"
 
 namespace platform {
@@ -9,6 +12,11 @@ namespace platform {
 class DialogFacility final : public Facility {
  public:
   std::string name() const override { return "dialog"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served() {
+    static const std::set<std::string> operations{"ask", "confirm", "message", "open"};
+    return operations;
+  }
   void call(Application& app, FacilityCall call) override;
 };
 

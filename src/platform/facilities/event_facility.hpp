@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include <atomic>
 
 #include "platform/facility.hpp"
@@ -10,6 +13,11 @@ namespace platform {
 class EventFacility final : public Facility {
  public:
   std::string name() const override { return "event"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served() {
+    static const std::set<std::string> operations{"emit", "emit_to", "listen", "unlisten"};
+    return operations;
+  }
   void call(Application& app, FacilityCall call) override;
 
  private:

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/facility.hpp"
 
 namespace platform {
@@ -9,6 +12,11 @@ namespace platform {
 class OpenerFacility final : public Facility {
  public:
   std::string name() const override { return "opener"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served() {
+    static const std::set<std::string> operations{"open_url", "reveal_item_in_dir"};
+    return operations;
+  }
   void call(Application& app, FacilityCall call) override;
   std::optional<std::string> target(Application& app, const std::string& operation,
                                     const nlohmann::ordered_json& args) const override;

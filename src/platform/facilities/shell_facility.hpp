@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include <string>
 
 #include "platform/facility.hpp"
@@ -11,6 +14,11 @@ namespace platform {
 class ShellFacility final : public Facility {
  public:
   std::string name() const override { return "shell"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served() {
+    static const std::set<std::string> operations{"open"};
+    return operations;
+  }
   void call(Application& app, FacilityCall call) override;
 };
 

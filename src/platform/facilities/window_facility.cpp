@@ -177,6 +177,16 @@ bool answer_desktop_query(const FacilityCall& call) {
 
 }  // namespace
 
+const std::set<std::string>& WindowFacility::served() {
+  static const std::set<std::string> served = [] {
+    std::set<std::string> all{"get_all_windows", "available_monitors", "primary_monitor", "monitor_from_point",
+                              "cursor_position"};
+    for (const auto& [operation, run] : window_operations()) all.insert(operation);
+    return all;
+  }();
+  return served;
+}
+
 void WindowFacility::call(Application& app, FacilityCall call) {
   if (call.operation == "get_all_windows") {
     ordered_json labels = ordered_json::array();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <set>
+#include <string>
+
 #include "platform/facility.hpp"
 
 namespace platform {
@@ -9,6 +12,8 @@ namespace platform {
 class WindowFacility final : public Facility {
  public:
   std::string name() const override { return "window"; }
+  // Every operation call() answers: the permission set allows exactly these.
+  static const std::set<std::string>& served();
   void call(Application& app, FacilityCall call) override;
 };
 

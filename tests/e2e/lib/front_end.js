@@ -19,6 +19,19 @@ export function postFromPage(app) {
   })
 }
 
+// Runs `action` with the modules' console.error lines kept from the test output; answers them with
+// the action's value, so a test can check the failure it expects was reported.
+export async function withErrorsCaptured(action) {
+  const lines = []
+  const original = console.error
+  console.error = (...parts) => lines.push(parts.map((part) => (part instanceof Error ? `${part.name}: ${part.message}` : String(part))).join(' '))
+  try {
+    return { value: await action(), lines }
+  } finally {
+    console.error = original
+  }
+}
+
 export const FLOAT_PAGE = (hash) => hash === '#/float'
 export const MAIN_PAGE = (hash) => hash !== '#/float'
 

@@ -2,6 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <set>
+
+#include "platform/facilities/app_facility.hpp"
+#include "platform/facilities/deep_link_facility.hpp"
+#include "platform/facilities/dialog_facility.hpp"
+#include "platform/facilities/event_facility.hpp"
+#include "platform/facilities/fs_facility.hpp"
+#include "platform/facilities/opener_facility.hpp"
+#include "platform/facilities/path_facility.hpp"
+#include "platform/facilities/shell_facility.hpp"
+#include "platform/facilities/webview_facility.hpp"
+#include "platform/facilities/window_facility.hpp"
+
 namespace {
 
 const std::string kAppData = "/home/seller/.local/share/com.quillora.desktop";
@@ -16,8 +31,28 @@ platform::FacilityRequest request(std::string facility, std::string operation, s
   return {std::move(facility), std::move(operation), std::move(window), local, std::move(target)};
 }
 
-TEST(Permissions, the_capability_lists_113_operations) {
-  EXPECT_EQ(context::make_app_context().capability.operations.size(), 113u);
+// Both directions: nothing is allowed that no facility serves, and nothing served is allowed to no one.
+TEST(Permissions, the_capability_allows_exactly_what_the_facilities_serve) {
+  const std::pair<std::string, const std::set<std::string>*> facilities[] = {
+      {"app", &platform::AppFacility::served()},         {"deep-link", &platform::DeepLinkFacility::served()},
+      {"dialog", &platform::DialogFacility::served()},   {"event", &platform::EventFacility::served()},
+      {"fs", &platform::FsFacility::served()},           {"opener", &platform::OpenerFacility::served()},
+      {"path", &platform::PathFacility::served()},       {"shell", &platform::ShellFacility::served()},
+      {"webview", &platform::WebviewFacility::served()}, {"window", &platform::WindowFacility::served()},
+  };
+  std::set<std::string> served;
+  for (const auto& [facility, operations] : facilities) {
+    for (const auto& operation : *operations) served.insert(facility + "|" + operation);
+  }
+  const auto& listed = context::make_app_context().capability.operations;
+  const std::set<std::string> allowed(listed.begin(), listed.end());
+  std::vector<std::string> allowed_not_served, served_not_allowed;
+  std::set_difference(allowed.begin(), allowed.end(), served.begin(), served.end(),
+                      std::back_inserter(allowed_not_served));
+  std::set_difference(served.begin(), served.end(), allowed.begin(), allowed.end(),
+                      std::back_inserter(served_not_allowed));
+  EXPECT_EQ(allowed_not_served, std::vector<std::string>{});
+  EXPECT_EQ(served_not_allowed, std::vector<std::string>{});
 }
 
 TEST(Permissions, decides_each_call) {
