@@ -55,7 +55,7 @@ asio::awaitable<ReadOutcome> converse(TcpConnection& connection, const std::stri
   if (!sent.error && sent.bytes != payload.size())
     sent.error = asio::error::make_error_code(asio::error::connection_aborted);
   if (sent.error) co_return ReadOutcome{"发送数据失败: " + sent.error.message(), {}, false};
-  co_return co_await read_reply(connection.stream(), timer, limit);
+  co_return co_await read_reply(connection.stream(), timer, limit, connection.read_buffer);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ asio::awaitable<ApiResponse> exchange(TcpConnectionPool& pool, ActiveConnections
   if (connection.retired()) co_await pool.forget(checked_out.value());
   if (outcome.failure) co_return ApiResponse::failure(*outcome.failure);
 
-  auto response = ApiResponse::delivered(addr_text, outcome.reply, connection.id());
+  auto response = ApiResponse::delivered(addr_text, std::move(outcome.reply), connection.id());
   support::log_line("📥 收到响应，长度: " + n + " 字节");
   co_return response;
 }

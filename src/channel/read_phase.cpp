@@ -22,7 +22,7 @@ constexpr std::size_t MAX_RESPONSE_SIZE = 10 * 1024 * 1024;
 std::string count(const std::string& reply) { return std::to_string(reply.size()); }
 
 ReadOutcome failed(std::string text) { return ReadOutcome{std::move(text), {}, false}; }
-ReadOutcome delivered(std::string reply, bool reusable) { return ReadOutcome{std::nullopt, std::move(reply), reusable}; }
+ReadOutcome delivered(const std::string& reply, bool reusable) { return ReadOutcome{std::nullopt, reply, reusable}; }
 
 // False when `limit` passed before the socket had something to read (bytes, an end, an error).
 asio::awaitable<bool> wait_readable(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration limit) {
@@ -34,25 +34,25 @@ asio::awaitable<bool> wait_readable(asio::ip::tcp::socket& stream, asio::steady_
 
 // L is over. A JSON value still open, or nothing at all, is a failure; the old rule's partial
 // success stays for other replies.
-ReadOutcome limit_passed(const JsonValueTracker& tracker, std::string reply) {
+ReadOutcome limit_passed(const JsonValueTracker& tracker, const std::string& reply) {
   if (tracker.shape() != Shape::Other) return failed("读取响应超时");
   support::log_line("⚠️ 单次读取超时，但已有 " + count(reply) + " 字节数据");
-  return delivered(std::move(reply), false);
+  return delivered(reply, false);
 }
 
 }  // namespace
 
 asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer,
-                                        Clock::duration limit) {
+                                        Clock::duration limit, std::string& reply) {
   JsonValueTracker tracker;
-  std::string reply;
+  reply.clear();
   const auto start = Clock::now();
   const auto deadline = start + limit;
   for (;;) {
     if (Clock::now() - start > limit) {
       if (tracker.shape() == Shape::Json) co_return failed("读取响应超时");
       support::log_line("⏰ 总读取超时，已接收 " + count(reply) + " 字节");
-      co_return delivered(std::move(reply), false);
+      co_return delivered(reply, false);
     }
     const std::size_t before = reply.size();
     reply.resize(before + READ_BUFFER_SIZE);
@@ -64,13 +64,13 @@ asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::ste
       const auto left = deadline - Clock::now();
       const bool by_silence = tracker.shape() == Shape::Other && left > SILENCE;
       if (co_await wait_readable(stream, timer, by_silence ? SILENCE : left)) continue;
-      if (by_silence) co_return delivered(std::move(reply), false);
-      co_return limit_passed(tracker, std::move(reply));
+      if (by_silence) co_return delivered(reply, false);
+      co_return limit_passed(tracker, reply);
     }
     if (error == asio::error::eof) {
       if (tracker.shape() == Shape::Json) co_return failed("响应未完成，连接已关闭");
       support::log_line("✅ 连接正常关闭，接收完成");
-      co_return delivered(std::move(reply), false);
+      co_return delivered(reply, false);
     }
     if (error) co_return failed("读取响应失败: " + error.message());
 
@@ -79,12 +79,12 @@ asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::ste
       // Bytes after the value belong to no reply; white space is harmless, anything else is not.
       const bool reusable = only_json_space(arrived.substr(*taken));
       reply.resize(before + *taken);
-      co_return delivered(std::move(reply), reusable);
+      co_return delivered(reply, reusable);
     }
     if (reply.size() > MAX_RESPONSE_SIZE) {
       if (tracker.shape() == Shape::Json) co_return failed("响应超过10MB上限");
       support::log_line("⚠️ 响应过大（" + count(reply) + " 字节），已截断");
-      co_return delivered(std::move(reply), false);
+      co_return delivered(reply, false);
     }
   }
 }

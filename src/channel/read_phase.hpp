@@ -21,8 +21,9 @@ struct ReadOutcome {
 
 // Reads one reply from a socket in non-blocking mode. A reply that begins with `{` or `[` ends
 // when that JSON value is complete; any other ends when the peer closes or falls silent. The
-// size cap and `limit`, which bounds the phase as a whole, end both kinds.
+// size cap and `limit`, which bounds the phase as a whole, end both kinds. The bytes gather in
+// `buffer`, whose earlier content is dropped; the reply is a copy of exactly its length.
 asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer,
-                                        Clock::duration limit);
+                                        Clock::duration limit, std::string& buffer);
 
 }  // namespace channel

@@ -42,6 +42,9 @@ class TcpConnection {
   bool in_use = false;
   Clock::time_point last_used;
   bool carried_exchange = false;  // an exchange has begun on it
+  // Kept from one exchange to the next: memory already in use costs nothing to fill again,
+  // while fresh memory costs a page fault per page.
+  std::string read_buffer;
 
  private:
   asio::ip::tcp::socket stream_;
