@@ -1,19 +1,17 @@
-// Times the exchange against a plain blocking socket client on the same loopback servers.
+// Times the exchange against a plain blocking socket client on the same loopback servers, which
+// answer every request line with one JSON value and a line feed and keep the connection open, as
+// the order server does. The plain client knows each reply's length and reads exactly that much.
 // Results go to standard error; the exchange's diagnostic lines to standard output.
 #include <algorithm>
 #include <asio/co_spawn.hpp>
-#include <asio/connect.hpp>
 #include <asio/read.hpp>
-#include <asio/steady_timer.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 #include <asio/write.hpp>
 #include <chrono>
 #include <cstdio>
 #include <future>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "channel/tcp_manager.hpp"
@@ -24,6 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using asio::ip::tcp;
 using channel_test::Behaviour;
 using channel_test::Step;
 using channel_test::TestServer;
@@ -32,55 +31,13 @@ struct NullApp : support::AppHandle {
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
 };
 
-constexpr std::size_t stream_cap = 10 * 1024 * 1024 + 4096;
+constexpr const char* request_line = "{\"command\":\"PING\"}\n";
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
-}
-
-channel::TcpConfig config_for(std::uint16_t port) {
-  channel::TcpConfig config;
-  config.host = "127.0.0.1";
-  config.port = port;
-  config.request_data = "abc";
-  return config;
-}
-
-std::future<std::optional<channel::ApiResponse>> start(support::Runtime& runtime, channel::TcpManager& manager,
-                                                       std::uint16_t port) {
-  auto wrapped = [](channel::TcpManager& m,
-                    channel::TcpConfig c) -> asio::awaitable<std::optional<channel::ApiResponse>> {
-    co_return co_await m.tcp_request(std::move(c));
-  };
-  return asio::co_spawn(runtime.executor(), wrapped(manager, config_for(port)), asio::use_future);
-}
-
-std::size_t exchange_once(support::Runtime& runtime, std::uint16_t port) {
-  NullApp app;
-  channel::TcpManager manager(app);  // a pool of its own: every run connects, as the raw client does
-  auto response = start(runtime, manager, port).get();
-  if (!response || !response->success) throw std::runtime_error("exchange failed");
-  return response->data->at("response_length").get<std::size_t>();
-}
-
-// Connect, send the line, read until the server closes or `limit` bytes came.
-std::size_t raw_once(asio::io_context& io, std::uint16_t port, std::size_t limit) {
-  asio::ip::tcp::socket socket(io);
-  socket.connect({asio::ip::make_address("127.0.0.1"), port});
-  socket.set_option(asio::ip::tcp::no_delay(true));
-  asio::write(socket, asio::buffer(std::string("abc\n")));
-  std::vector<char> buffer(4096);
-  std::size_t total = 0;
-  std::error_code error;
-  while (total < limit) {
-    std::size_t n = socket.read_some(asio::buffer(buffer), error);
-    if (error) break;
-    total += n;
-  }
-  return total;
 }
 
 template <class F>
@@ -90,17 +47,153 @@ double time_ms(F work) {
   return ms(Clock::now() - begin);
 }
 
-// The exchange's two fixed 50 ms pauses (after the write, after a short read) as the runtime's
-// timers really take them here.
-double two_pauses(support::Runtime& runtime) {
-  auto pauses = []() -> asio::awaitable<void> {
-    asio::steady_timer timer(co_await asio::this_coro::executor);
-    for (int i = 0; i < 2; ++i) {
-      timer.expires_after(50ms);
-      co_await timer.async_wait(asio::use_awaitable);
-    }
+// A JSON value of exactly `size` bytes, as the server writes it: with its line feed.
+std::string reply_of_size(std::size_t size) { return "{\"data\":\"" + std::string(size - 11, 'x') + "\"}\n"; }
+
+TestServer answering(const std::string& reply) { return TestServer(Behaviour{{Step::send(reply)}}); }
+
+// The channel: exchanges through one manager, so they share its pool as the application's do.
+class Ours {
+ public:
+  Ours(support::Runtime& runtime, std::uint16_t port) : runtime_(runtime), port_(port) {}
+
+  std::future<std::optional<channel::ApiResponse>> start() {
+    channel::TcpConfig config;
+    config.host = "127.0.0.1";
+    config.port = port_;
+    config.request_data = request_line;
+    auto wrapped = [](channel::TcpManager& m, channel::TcpConfig c)
+        -> asio::awaitable<std::optional<channel::ApiResponse>> { co_return co_await m.tcp_request(std::move(c)); };
+    return asio::co_spawn(runtime_.executor(), wrapped(manager_, std::move(config)), asio::use_future);
+  }
+
+  static std::size_t length_of(std::future<std::optional<channel::ApiResponse>>& pending) {
+    auto response = pending.get();
+    if (!response || !response->success) throw std::runtime_error("exchange failed");
+    return response->data->at("response_length").get<std::size_t>();
+  }
+
+  std::size_t once() {
+    auto pending = start();
+    return length_of(pending);
+  }
+
+  // `count` exchanges started at once; waits for all.
+  void at_once(int count) {
+    std::vector<std::future<std::optional<channel::ApiResponse>>> pending;
+    for (int i = 0; i < count; ++i) pending.push_back(start());
+    for (auto& p : pending) length_of(p);
+  }
+
+ private:
+  support::Runtime& runtime_;
+  std::uint16_t port_;
+  NullApp app_;
+  channel::TcpManager manager_{app_};
+};
+
+// The plain client: one blocking socket, the line written, exactly the reply's bytes read.
+class Plain {
+ public:
+  Plain(asio::io_context& io, std::uint16_t port, std::size_t reply_size) : socket_(io), reply_(reply_size) {
+    socket_.connect({asio::ip::make_address("127.0.0.1"), port});
+    socket_.set_option(tcp::no_delay(true));
+  }
+
+  std::size_t once() {
+    asio::write(socket_, asio::buffer(std::string_view(request_line)));
+    return asio::read(socket_, asio::buffer(reply_));
+  }
+
+  // The same, and the reply handed over as a string of its own, as the channel hands it.
+  std::size_t once_as_new_string() {
+    const std::size_t got = once();
+    const std::string reply(reply_.data(), got);
+    return reply.size();
+  }
+
+ private:
+  tcp::socket socket_;
+  std::vector<char> reply_;
+};
+
+void one_exchange(support::Runtime& runtime, asio::io_context& io) {
+  const std::string small = reply_of_size(26);
+  TestServer server = answering(small);
+  std::vector<double> ours_pooled, plain_kept, ours_fresh, plain_fresh;
+  Ours pooled(runtime, server.port());
+  Plain kept(io, server.port(), small.size());
+  pooled.once();
+  for (int i = 0; i < 300; ++i) {
+    ours_pooled.push_back(time_ms([&] { pooled.once(); }));
+    plain_kept.push_back(time_ms([&] { kept.once(); }));
+    ours_fresh.push_back(time_ms([&] { Ours(runtime, server.port()).once(); }));
+    plain_fresh.push_back(time_ms([&] { Plain(io, server.port(), small.size()).once(); }));
+  }
+  const double op = median(ours_pooled), pk = median(plain_kept), of = median(ours_fresh), pf = median(plain_fresh);
+  std::fprintf(stderr,
+               "one exchange, 26 B JSON reply (median of 300; goal: within 1 ms of the plain client)\n"
+               "  pooled connection:  channel %.3f ms, plain %.3f ms, difference %+.3f ms, ratio %.2f\n"
+               "  new connection:     channel %.3f ms, plain %.3f ms, difference %+.3f ms, ratio %.2f\n",
+               op, pk, op - pk, op / pk, of, pf, of - pf, of / pf);
+}
+
+// N exchanges started at once to one address run one after another on its pooled connection;
+// the plain client makes the same N exchanges one after another on its one connection.
+void concurrent_exchanges(support::Runtime& runtime, asio::io_context& io) {
+  const std::string small = reply_of_size(26);
+  TestServer server = answering(small);
+  Ours ours(runtime, server.port());
+  Plain plain(io, server.port(), small.size());
+  ours.once();
+  auto best = [](auto work) {
+    double fastest = 1e300;
+    for (int round = 0; round < 5; ++round) fastest = std::min(fastest, time_ms(work));
+    return fastest;
   };
-  return time_ms([&] { asio::co_spawn(runtime.executor(), pauses(), asio::use_future).get(); });
+  const double ours_one = best([&] { ours.at_once(1); });
+  const double plain_one = best([&] { plain.once(); });
+  std::fprintf(stderr, "concurrent exchanges to one address (best of 5): one exchange: channel %.3f ms, plain %.3f ms\n",
+               ours_one, plain_one);
+  for (int count : {50, 200, 1000}) {
+    const double ours_all = best([&] { ours.at_once(count); });
+    const double plain_all = best([&] {
+      for (int i = 0; i < count; ++i) plain.once();
+    });
+    const double ours_extra = (ours_all - ours_one) / (count - 1), plain_extra = (plain_all - plain_one) / (count - 1);
+    std::fprintf(stderr,
+                 "  %4d at once: channel %8.2f ms, %.3f ms per extra exchange; plain %8.2f ms, %.3f ms per extra; "
+                 "ratio %.2f\n",
+                 count, ours_all, ours_extra, plain_all, plain_extra, ours_extra / plain_extra);
+  }
+}
+
+void throughput(support::Runtime& runtime, asio::io_context& io) {
+  std::fprintf(stderr,
+               "reply throughput, pooled connection (best of 5; goal: at least half the plain client's);\n"
+               "  plain: into one buffer it keeps; plain+copy: each reply also copied into a new string\n");
+  for (std::size_t size : {std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{10} << 20}) {
+    const std::string reply = reply_of_size(size);
+    TestServer server = answering(reply);
+    Ours ours(runtime, server.port());
+    Plain plain(io, server.port(), reply.size());
+    double ours_best = 0, plain_best = 0, copy_best = 0;
+    auto rate = [](std::size_t bytes, double t) { return bytes / t / 1048.576; };
+    for (int round = 0; round < 5; ++round) {
+      std::size_t got = 0;
+      double t = time_ms([&] { got = ours.once(); });
+      // More when the line feed of the previous reply came late and leads this one.
+      if (got < size) throw std::runtime_error("reply cut");
+      ours_best = std::max(ours_best, rate(got, t));
+      t = time_ms([&] { got = plain.once(); });
+      plain_best = std::max(plain_best, rate(got, t));
+      t = time_ms([&] { got = plain.once_as_new_string(); });
+      copy_best = std::max(copy_best, rate(got, t));
+    }
+    std::fprintf(stderr,
+                 "  %6zu KiB: channel %7.1f MiB/s; plain %7.1f MiB/s, ratio %.2f; plain+copy %7.1f MiB/s, ratio %.2f\n",
+                 size >> 10, ours_best, plain_best, ours_best / plain_best, copy_best, ours_best / copy_best);
+  }
 }
 
 }  // namespace
@@ -108,56 +201,8 @@ double two_pauses(support::Runtime& runtime) {
 int main() {
   support::Runtime runtime;
   asio::io_context io;
-  const Behaviour hundred_then_close{{Step::send(std::string(100, 'h')), Step::close()}};
-
-  // 1. One exchange, 100 bytes, the server closes.
-  TestServer small(hundred_then_close);
-  std::vector<double> ours, raw, pauses;
-  for (int i = 0; i < 20; ++i) {
-    ours.push_back(time_ms([&] { exchange_once(runtime, small.port()); }));
-    raw.push_back(time_ms([&] { raw_once(io, small.port(), SIZE_MAX); }));
-    pauses.push_back(two_pauses(runtime));
-  }
-  const double one = median(ours);
-  std::fprintf(stderr,
-               "one exchange, 100 B then close: %.2f ms; raw client %.3f ms; the two fixed 50 ms pauses %.2f ms; "
-               "beyond raw and pauses: %+.3f ms (goal: within 1 ms)\n",
-               one, median(raw), median(pauses), one - median(pauses) - median(raw));
-
-  // 2. 200 exchanges at once, one server each.
-  std::vector<std::unique_ptr<TestServer>> servers;
-  for (int i = 0; i < 200; ++i) servers.push_back(std::make_unique<TestServer>(hundred_then_close));
-  std::vector<double> rounds;
-  for (int round = 0; round < 3; ++round) {
-    NullApp app;
-    channel::TcpManager manager(app);
-    rounds.push_back(time_ms([&] {
-      std::vector<std::future<std::optional<channel::ApiResponse>>> pending;
-      for (auto& server : servers) pending.push_back(start(runtime, manager, server->port()));
-      for (auto& p : pending) {
-        auto response = p.get();
-        if (!response || !response->success) throw std::runtime_error("exchange failed");
-      }
-    }));
-  }
-  const double all = *std::min_element(rounds.begin(), rounds.end());
-  std::fprintf(stderr,
-               "200 exchanges at once to 200 servers: %.1f ms; one exchange %.1f ms; ratio %.2fx (goal: under 2x)\n",
-               all, one, all / one);
-  servers.clear();
-
-  // 3. A reply streamed without pause, to the size cap.
-  TestServer stream({{Step::stream()}});
-  double best_ours = 0, best_raw = 0;
-  for (int i = 0; i < 3; ++i) {
-    std::size_t got = 0;
-    double t = time_ms([&] { got = exchange_once(runtime, stream.port()); });
-    best_ours = std::max(best_ours, got / t / 1048.576);
-    std::size_t raw_got = 0;
-    t = time_ms([&] { raw_got = raw_once(io, stream.port(), stream_cap); });
-    best_raw = std::max(best_raw, raw_got / t / 1048.576);
-  }
-  std::fprintf(stderr, "10 MiB streamed reply: exchange %.1f MiB/s; raw client %.1f MiB/s; ratio %.3f\n", best_ours,
-               best_raw, best_ours / best_raw);
+  one_exchange(runtime, io);
+  concurrent_exchanges(runtime, io);
+  throughput(runtime, io);
   return 0;
 }

@@ -11,14 +11,17 @@ ApiResponse ApiResponse::failure(std::string text) {
   return response;
 }
 
-ApiResponse ApiResponse::delivered(const std::string& addr, std::string_view reply, std::string connection_id) {
+ApiResponse ApiResponse::delivered(const std::string& addr, std::string reply, std::string connection_id) {
   const bool text = support::is_valid_utf8(reply);
+  const auto length = static_cast<std::uint64_t>(reply.size());
   nlohmann::ordered_json result;
   result["addr"] = addr;
   result["message"] = "TCP通信成功";
-  result["response"] = text ? std::string(reply) : support::base64_encode(reply);
-  result["response_length"] = static_cast<std::uint64_t>(reply.size());
+  result["response"] = "";
+  result["response_length"] = length;
   result["response_type"] = text ? "text" : "binary";
+  // Filled last: the object copies its members whenever it grows, and this one may be large.
+  result["response"] = text ? std::move(reply) : support::base64_encode(reply);
   ApiResponse response;
   response.success = true;
   response.data = std::move(result);

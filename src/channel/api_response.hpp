@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace channel {
 
@@ -15,8 +14,9 @@ struct ApiResponse {
   std::optional<std::string> connection_id;
 
   static ApiResponse failure(std::string text);
-  // `addr` is the socket address text; `reply` the bytes as received.
-  static ApiResponse delivered(const std::string& addr, std::string_view reply, std::string connection_id);
+  // `addr` is the socket address text; `reply` the bytes as received, taken over as the text when
+  // they are valid UTF-8 (a large reply is not copied again).
+  static ApiResponse delivered(const std::string& addr, std::string reply, std::string connection_id);
 
   // Members in declaration order; absent ones are left out, never written as null.
   nlohmann::ordered_json to_json() const;

@@ -31,4 +31,18 @@ asio::awaitable<BoundedOutcome> bounded(asio::steady_timer& timer, Clock::durati
   co_return BoundedOutcome{false, error, bytes};
 }
 
+// The same for an operation completing with (error_code) alone: a connect, a wait for readiness.
+template <class Start>
+asio::awaitable<BoundedOutcome> bounded_wait(asio::steady_timer& timer, Clock::duration limit, Start start) {
+  timer.expires_after(limit);
+  auto [order, error, timer_error] =
+      co_await asio::experimental::make_parallel_group(std::move(start), [&timer](auto token) {
+        return timer.async_wait(token);
+      }).async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+  (void)order;
+  (void)timer_error;
+  if (error == asio::error::operation_aborted) co_return BoundedOutcome{true, {}, 0};
+  co_return BoundedOutcome{false, error, 0};
+}
+
 }  // namespace channel

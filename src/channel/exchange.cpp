@@ -1,14 +1,12 @@
 #include "channel/exchange.hpp"
 
 #include <algorithm>
-#include <asio/experimental/as_tuple.hpp>
-#include <asio/ip/address.hpp>
-#include <asio/this_coro.hpp>
-#include <asio/use_awaitable.hpp>
+#include <asio/steady_timer.hpp>
 #include <chrono>
 #include <optional>
 
 #include "channel/bounded_io.hpp"
+#include "channel/host_lookup.hpp"
 #include "channel/read_phase.hpp"
 #include "channel/request_data.hpp"
 #include "channel/socket_address.hpp"
@@ -17,28 +15,12 @@
 namespace channel {
 namespace {
 
-using namespace std::chrono_literals;
 using asio::ip::tcp;
 using support::Result;
 
-constexpr auto SEND_TIMEOUT = 5s;
 constexpr std::uint64_t DEFAULT_READ_TIMEOUT = 10;
-constexpr auto SETTLE_DELAY = 50ms;
 // Far beyond any wait anyone means, and safe from overflow when added to the clock.
 constexpr std::uint64_t LONGEST_READ_TIMEOUT = 100ull * 365 * 24 * 3600;
-
-asio::awaitable<Result<tcp::endpoint>> resolve(const std::string& host, std::uint16_t port) {
-  std::error_code literal_error;
-  const auto literal = asio::ip::make_address(host, literal_error);
-  if (!literal_error) co_return Result<tcp::endpoint>::ok(tcp::endpoint(literal, port));
-  // The resolver runs the system's look-up on a thread of its own, never on a worker.
-  tcp::resolver resolver(co_await asio::this_coro::executor);
-  auto [error, results] =
-      co_await resolver.async_resolve(host, std::to_string(port), asio::experimental::as_tuple(asio::use_awaitable));
-  if (error) co_return Result<tcp::endpoint>::fail("解析主机失败: " + error.message());
-  if (results.empty()) co_return Result<tcp::endpoint>::fail("无法解析主机: " + host);
-  co_return Result<tcp::endpoint>::ok(results.begin()->endpoint());
-}
 
 Clock::duration read_limit(const std::optional<std::uint64_t>& read_timeout) {
   return std::chrono::seconds(std::min(read_timeout.value_or(DEFAULT_READ_TIMEOUT), LONGEST_READ_TIMEOUT));
@@ -46,8 +28,8 @@ Clock::duration read_limit(const std::optional<std::uint64_t>& read_timeout) {
 
 // A connection of our own, locked, with nothing waiting on it from earlier replies. A reused one
 // may have been ended by the exchange that locked it first, or by its peer since its last exchange
-// (an exchange on it would read the end at once and pass for an empty reply): then it is retired
-// and the pool, asked again, makes a new one.
+// (an exchange on it would read the end at once and pass for an empty reply), or carry bytes no
+// request asked for: then it is retired, leaves the pool, and the pool, asked again, makes a new one.
 asio::awaitable<Result<TcpConnectionPool::Handle>> checkout(TcpConnectionPool& pool, const tcp::endpoint& addr,
                                                             std::optional<support::AsyncMutex::Guard>& held) {
   for (;;) {
@@ -60,27 +42,26 @@ asio::awaitable<Result<TcpConnectionPool::Handle>> checkout(TcpConnectionPool& p
       locked.retire();
     }
     held.reset();
+    co_await pool.forget(connection.value());
   }
 }
 
-// Send, settle, read. Any ending that may leave reply bytes still to come retires the connection.
+// Send, then read. Only a reply that ended cleanly leaves the connection fit for reuse.
 asio::awaitable<ReadOutcome> converse(TcpConnection& connection, const std::string& payload, Clock::duration limit) {
   asio::steady_timer timer(connection.stream().get_executor());
   auto sent = co_await bounded(timer, SEND_TIMEOUT, [&](auto token) { return connection.send(payload, token); });
-  if (sent.timed_out) co_return ReadOutcome{"发送数据超时", {}, true};
+  if (sent.timed_out) co_return ReadOutcome{"发送数据超时", {}, false};
   // A write that stops short without an error is a failure all the same.
   if (!sent.error && sent.bytes != payload.size())
     sent.error = asio::error::make_error_code(asio::error::connection_aborted);
-  if (sent.error) co_return ReadOutcome{"发送数据失败: " + sent.error.message(), {}, true};
-  timer.expires_after(SETTLE_DELAY);
-  co_await timer.async_wait(asio::use_awaitable);
-  co_return co_await read_reply(connection.stream(), timer, limit);
+  if (sent.error) co_return ReadOutcome{"发送数据失败: " + sent.error.message(), {}, false};
+  co_return co_await read_reply(connection.stream(), timer, limit, connection.read_buffer);
 }
 
 }  // namespace
 
 asio::awaitable<ApiResponse> exchange(TcpConnectionPool& pool, ActiveConnections& registry, const TcpConfig& config) {
-  auto addr = co_await resolve(config.host, config.port);
+  auto addr = co_await resolve(config.host, config.port, SEND_TIMEOUT);
   if (!addr) co_return ApiResponse::failure(addr.error());
   const std::string addr_text = socket_address_text(addr.value());
   support::log_line("📡 TCP请求目标: " + addr_text);
@@ -99,13 +80,19 @@ asio::awaitable<ApiResponse> exchange(TcpConnectionPool& pool, ActiveConnections
   connection.carried_exchange = true;
   auto outcome = co_await converse(connection, *payload, limit);
   connection.in_use = false;
-  if (outcome.cut_short) connection.retire();
+  if (!outcome.reusable) connection.retire();
+  const std::string n = std::to_string(outcome.reply.size());
+  if (!outcome.failure) {
+    support::log_line("✅ 成功接收响应: " + n + " 字节");
+    registry.put(connection.id(), addr.value());
+  }
+
+  // The pool's lock is never awaited while a connection's is held.
+  held.reset();
+  if (connection.retired()) co_await pool.forget(checked_out.value());
   if (outcome.failure) co_return ApiResponse::failure(*outcome.failure);
 
-  const std::string n = std::to_string(outcome.reply.size());
-  support::log_line("✅ 成功接收响应: " + n + " 字节");
-  registry.put(connection.id(), addr.value());
-  auto response = ApiResponse::delivered(addr_text, outcome.reply, connection.id());
+  auto response = ApiResponse::delivered(addr_text, std::move(outcome.reply), connection.id());
   support::log_line("📥 收到响应，长度: " + n + " 字节");
   co_return response;
 }

@@ -13,14 +13,17 @@ namespace channel {
 struct ReadOutcome {
   std::optional<std::string> failure;  // the exchange's failure text; no reply then
   std::string reply;
-  // The phase stopped before the peer was done (a limit, the size cap, a failed read): whatever
-  // it sends later belongs to this request, so the connection must carry no other.
-  bool cut_short = false;
+  // Only a reply whose JSON value completed, followed by nothing but white space, leaves the
+  // connection fit for another request: after any other ending, what the peer sends later
+  // could be taken for the next reply.
+  bool reusable = false;
 };
 
-// Reads a reply from a socket in non-blocking mode until the peer closes, falls silent, a limit passes or the size cap
-// is exceeded. `limit` bounds each read and the phase as a whole.
+// Reads one reply from a socket in non-blocking mode. A reply that begins with `{` or `[` ends
+// when that JSON value is complete; any other ends when the peer closes or falls silent. The
+// size cap and `limit`, which bounds the phase as a whole, end both kinds. The bytes gather in
+// `buffer`, whose earlier content is dropped; the reply is a copy of exactly its length.
 asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer,
-                                        Clock::duration limit);
+                                        Clock::duration limit, std::string& buffer);
 
 }  // namespace channel

@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "channel/json_value_tracker.hpp"
 #include "support/uuid.hpp"
 
 namespace channel {
 
 TcpConnection::TcpConnection(asio::ip::tcp::socket stream, asio::ip::tcp::endpoint addr, Clock::time_point now)
     : last_used(now), stream_(std::move(stream)), id_(support::uuid_v4()), addr_(std::move(addr)) {
-  // Reads look at the socket before they wait (see read_reply); waiting is left to async reads.
+  // Reads take what is there without waiting; the reader waits for readiness itself, bounded.
   std::error_code ignored;
   stream_.non_blocking(true, ignored);
 }
@@ -17,8 +18,11 @@ bool TcpConnection::discard_pending() {
   std::array<char, 4096> sink;
   std::error_code error;
   // Non-blocking: stops at the first read that would wait, and at the end of the stream.
-  while (!error) stream_.read_some(asio::buffer(sink), error);
-  return error == asio::error::would_block;
+  for (;;) {
+    const std::size_t got = stream_.read_some(asio::buffer(sink), error);
+    if (error) return error == asio::error::would_block;
+    if (!only_json_space({sink.data(), got})) return false;
+  }
 }
 
 void TcpConnection::retire() {

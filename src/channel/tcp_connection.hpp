@@ -2,6 +2,7 @@
 
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,25 +30,28 @@ class TcpConnection {
     return asio::async_write(stream_, asio::buffer(bytes), std::forward<Token>(token));
   }
 
-  // Drops whatever the peer sent after the previous exchange had ended, so no reply is taken
-  // for another request's. False when the peer has ended or reset the stream meanwhile.
+  // Drops the white space the peer sent after the previous reply. False when anything else
+  // came, which no request of ours asked for, or the peer has ended or reset the stream.
   bool discard_pending();
 
-  // Takes the connection out of reuse for good: an exchange ended before its reply did, or the
-  // peer has gone.
+  // Takes the connection out of reuse for good: its last reply did not end cleanly, or the peer
+  // has gone. Readable without the lock, so the pool can pass over it.
   void retire();
-  bool retired() const { return retired_; }
+  bool retired() const { return retired_.load(); }
 
   bool in_use = false;
   Clock::time_point last_used;
   bool carried_exchange = false;  // an exchange has begun on it
+  // Kept from one exchange to the next: memory already in use costs nothing to fill again,
+  // while fresh memory costs a page fault per page.
+  std::string read_buffer;
 
  private:
   asio::ip::tcp::socket stream_;
   std::string id_;
   asio::ip::tcp::endpoint addr_;
   support::AsyncMutex lock_;
-  bool retired_ = false;
+  std::atomic<bool> retired_ = false;
 };
 
 }  // namespace channel

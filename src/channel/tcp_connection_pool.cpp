@@ -1,10 +1,10 @@
 #include "channel/tcp_connection_pool.hpp"
 
-#include <asio/experimental/as_tuple.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 #include <optional>
 
+#include "channel/bounded_io.hpp"
 #include "channel/socket_address.hpp"
 
 namespace channel {
@@ -29,15 +29,23 @@ asio::awaitable<Result<TcpConnectionPool::Handle>> TcpConnectionPool::get_connec
   const std::string key = socket_address_text(addr);
   if (auto reused = co_await fresh_entry(key)) co_return Result<Handle>::ok(std::move(reused));
 
-  asio::ip::tcp::socket stream(co_await asio::this_coro::executor);
-  auto [connect_error] = co_await stream.async_connect(addr, asio::experimental::as_tuple(asio::use_awaitable));
-  if (connect_error) co_return Result<Handle>::fail("TCP连接失败: " + connect_error.message());
+  const auto executor = co_await asio::this_coro::executor;
+  asio::ip::tcp::socket stream(executor);
+  asio::steady_timer timer(executor);
+  // Bounded: an address that never answers would otherwise hold the exchange for the system's
+  // whole connect time-out.
+  auto connected =
+      co_await bounded_wait(timer, SEND_TIMEOUT, [&](auto token) { return stream.async_connect(addr, token); });
+  if (connected.timed_out) co_return Result<Handle>::fail("TCP连接超时");
+  if (connected.error) co_return Result<Handle>::fail("TCP连接失败: " + connected.error.message());
   std::error_code option_error;
   stream.set_option(asio::ip::tcp::no_delay(true), option_error);
   if (option_error) co_return Result<Handle>::fail("设置TCP_NODELAY失败: " + option_error.message());
   auto connection = std::make_shared<TcpConnection>(std::move(stream), addr, now());
 
   auto writing = co_await shared_->lock.write();
+  // One retired by an exchange that has not reached its `forget` yet is gone already.
+  std::erase_if(shared_->connections, [](const auto& entry) { return entry.second->retired(); });
   evict_one_for(addr);
   shared_->connections[key] = connection;
   co_return Result<Handle>::ok(std::move(connection));
@@ -78,6 +86,12 @@ asio::awaitable<void> TcpConnectionPool::cleanup() {
       stale = at - entry->second->last_used > shared_->timings.idle_timeout;
     entry = stale ? shared_->connections.erase(entry) : std::next(entry);
   }
+}
+
+asio::awaitable<void> TcpConnectionPool::forget(const Handle& connection) {
+  auto writing = co_await shared_->lock.write();
+  auto found = shared_->connections.find(socket_address_text(connection->addr()));
+  if (found != shared_->connections.end() && found->second == connection) shared_->connections.erase(found);
 }
 
 asio::awaitable<void> TcpConnectionPool::remove(const std::string& key, const std::function<void()>& then) {

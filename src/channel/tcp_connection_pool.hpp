@@ -31,6 +31,10 @@ class TcpConnectionPool {
   // One idle sweep.
   asio::awaitable<void> cleanup();
 
+  // Removes the entry of a retired connection, if it is still the one under its key, so a dead
+  // connection never stays listed where the eviction rule would remove a healthy one instead.
+  asio::awaitable<void> forget(const Handle& connection);
+
   // Removes the entry under `key` if there is one, and runs `then` before the pool is unlocked.
   asio::awaitable<void> remove(const std::string& key, const std::function<void()>& then);
 

@@ -26,7 +26,7 @@ class Commands : public ::testing::Test {
   support::CommandReply call(const std::string& name, Json args) {
     return run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));
   }
-  Json send_to(const TestServer& server, const std::string& text = "abc") {
+  Json send_to(const TestServer& server, const std::string& text = R"({"command":"PING"})") {
     Json api = {{"command", "tcp_send"},
                 {"data", {{"host", "127.0.0.1"}, {"port", server.port()}, {"request_data", text}}}};
     return call("tcp_request_command", {{"api", api}}).value();

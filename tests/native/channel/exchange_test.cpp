@@ -42,13 +42,9 @@ TEST_F(Exchange, every_ending_of_the_read_phase) {
       {"answers and closes", {{Step::send(hundred), Step::close()}}, 10, hundred, "✅ 成功接收响应: 100 字节"},
       {"closes at once", {{Step::close()}, false}, 10, "", "✅ 连接正常关闭，接收完成"},
       {"short reply, stays open", {{Step::send(hundred)}}, 10, hundred, "✅ 成功接收响应: 100 字节"},
-      {"exactly one buffer, stays open",
-       {{Step::send(block)}},
-       1,
-       block,
-       "⚠️ 单次读取超时，但已有 4096 字节数据"},
+      {"exactly one buffer, stays open", {{Step::send(block)}}, 10, block, "✅ 成功接收响应: 4096 字节"},
       {"read limit 0", {{Step::send(hundred)}}, 0, "", "⏰ 总读取超时，已接收 0 字节"},
-      {"a gap inside the probe window",
+      {"a gap inside the silence window",
        {{Step::send("first "), Step::pause(20ms), Step::send("second")}},
        10,
        "first second",
@@ -82,7 +78,8 @@ TEST_F(Exchange, writes_its_lines_in_order_and_decodes_bytes_that_are_not_text) 
   auto response = request(config_for("127.0.0.1", server.port(), "abc"));
   const std::string port = std::to_string(server.port());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "📡 TCP请求目标: 127.0.0.1:" + port + "\n✅ 成功接收响应: 2 字节\n📥 收到响应，长度: 2 字节\n");
+            "📡 TCP请求目标: 127.0.0.1:" + port +
+                "\n✅ 连接正常关闭，接收完成\n✅ 成功接收响应: 2 字节\n📥 收到响应，长度: 2 字节\n");
   ASSERT_TRUE(response.success);
   EXPECT_EQ(
       response.to_json().dump(),

@@ -27,7 +27,7 @@ TEST(NoReplyForAnotherRequest, an_exchange_cut_short_leaves_its_connection_out_o
        "first",
        1,
        "读取响应超时"},
-      {"rest after a full buffer and the read limit",
+      {"rest after a full buffer and a pause",
        {{Step::send(std::string(4096, 'k')), Step::pause(1500ms), Step::send("rest\n")}},
        "first",
        1,
@@ -56,19 +56,6 @@ TEST(NoReplyForAnotherRequest, an_exchange_cut_short_leaves_its_connection_out_o
     EXPECT_NE(second.connection_id, first.connection_id) << c.name;
     EXPECT_EQ(server.accepted(), 2u) << c.name;
   }
-}
-
-TEST(NoReplyForAnotherRequest, bytes_left_from_a_slow_reply_are_dropped_before_the_next_request) {
-  NullApp app;
-  support::Runtime runtime(4);
-  TestServer server({{Step::echo(), Step::pause(500ms), Step::send("rest of a slow reply\n")}});
-  channel::TcpManager manager(app);
-  auto first = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "first")));
-  EXPECT_EQ(first.data->at("response"), "first\n");
-  std::this_thread::sleep_for(800ms);
-  auto second = run(runtime, manager.tcp_request(config_for("127.0.0.1", server.port(), "second")));
-  EXPECT_EQ(second.data->at("response"), "second\n");
-  EXPECT_EQ(second.connection_id, first.connection_id);  // the connection itself stays in use
 }
 
 // A healthy server that ends each connection after its answer: the next exchange within 30 s must

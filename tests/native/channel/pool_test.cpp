@@ -16,10 +16,10 @@ const Behaviour slow_echo{{Step::pause(1000ms), Step::echo()}};
 
 class Pool : public ::testing::Test {
  protected:
-  ApiResponse request(const TestServer& server, std::string text = "abc") {
+  ApiResponse request(const TestServer& server, std::string text = R"({"command":"PING"})") {
     return run(runtime, manager.tcp_request(config_for(server.host(), server.port(), std::move(text))));
   }
-  Pending<ApiResponse> start_request(const TestServer& server, std::string text = "abc") {
+  Pending<ApiResponse> start_request(const TestServer& server, std::string text = R"({"command":"PING"})") {
     return start(runtime, manager.tcp_request(config_for(server.host(), server.port(), std::move(text))));
   }
   std::set<std::string> keys() {
@@ -60,19 +60,31 @@ TEST_F(Pool, a_full_address_loses_its_longest_idle_connection) {
   EXPECT_EQ(keys(), (std::set<std::string>{key(a), key(c), key(d)}));
 }
 
+TEST_F(Pool, a_retired_connection_leaves_at_once_so_no_healthy_one_is_evicted_for_it) {
+  // c's replies end by silence, and a connection whose reply ended so is retired.
+  TestServer a(echo), b(echo), c({{Step::send("not json")}}), d(echo);
+  for (auto* server : {&a, &b, &c}) {
+    ASSERT_TRUE(request(*server).success);
+    clock.advance(1s);
+  }
+  EXPECT_EQ(keys(), (std::set<std::string>{key(a), key(b)}));
+  ASSERT_TRUE(request(d).success);
+  EXPECT_EQ(keys(), (std::set<std::string>{key(a), key(b), key(d)}));
+}
+
 TEST_F(Pool, a_connection_in_an_exchange_is_evicted_first_and_its_exchange_completes) {
   TestServer a(echo), b(slow_echo), c(echo), d(echo);
   ASSERT_TRUE(request(a).success);
   clock.advance(1s);
   ASSERT_TRUE(request(c).success);
   clock.advance(1s);
-  auto busy = start_request(b, "busy");
+  auto busy = start_request(b, "[\"busy\"]");
   ASSERT_TRUE(eventually([&] { return b.requests().size() == 1; }));
   ASSERT_TRUE(request(d).success);
   EXPECT_EQ(keys(), (std::set<std::string>{key(a), key(c), key(d)}));
   auto finished = finish(busy);
   ASSERT_TRUE(finished.success);
-  EXPECT_EQ(finished.data->at("response"), "busy\n");
+  EXPECT_EQ(finished.data->at("response"), "[\"busy\"]");
 }
 
 TEST_F(Pool, a_stale_connection_is_replaced_under_its_own_key) {
@@ -114,12 +126,12 @@ TEST_F(Pool, addresses_of_other_ips_are_never_evicted) {
 
 TEST_F(Pool, two_calls_at_once_take_turns_on_one_connection) {
   TestServer server({{Step::pause(300ms), Step::echo()}});
-  ASSERT_TRUE(request(server, "open").success);
-  auto one = start_request(server, "one");
-  auto two = start_request(server, "two");
+  ASSERT_TRUE(request(server, "[\"open\"]").success);
+  auto one = start_request(server, "[\"one\"]");
+  auto two = start_request(server, "[\"two\"]");
   auto first = finish(one), second = finish(two);
-  EXPECT_EQ(first.data->at("response"), "one\n");
-  EXPECT_EQ(second.data->at("response"), "two\n");
+  EXPECT_EQ(first.data->at("response"), "[\"one\"]");
+  EXPECT_EQ(second.data->at("response"), "[\"two\"]");
   EXPECT_EQ(first.connection_id, second.connection_id);
   EXPECT_EQ(server.accepted(), 1u);
 }

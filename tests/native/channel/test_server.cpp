@@ -8,6 +8,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
+#include <string_view>
 
 namespace channel_test {
 namespace {
@@ -83,14 +84,23 @@ asio::awaitable<bool> TestServer::run_steps(asio::ip::tcp::socket& socket, const
   for (const Step& step : behaviour.steps) {
     switch (step.kind) {
       case Step::Kind::Send:
-      case Step::Kind::Echo: {
-        const std::string& bytes = step.kind == Step::Kind::Send ? step.bytes : line;
+      case Step::Kind::Echo:
+      case Step::Kind::EchoHead:
+      case Step::Kind::EchoTail: {
+        const std::string_view whole = step.kind == Step::Kind::Send ? std::string_view(step.bytes) : line;
+        const std::size_t half = whole.size() / 2;
+        const std::string_view bytes = step.kind == Step::Kind::EchoHead   ? whole.substr(0, half)
+                                       : step.kind == Step::Kind::EchoTail ? whole.substr(half)
+                                                                           : whole;
         auto [error, written] = co_await asio::async_write(socket, asio::buffer(bytes), tuple);
         if (error) co_return false;
         break;
       }
-      case Step::Kind::Pause: {
-        asio::steady_timer timer(io_, step.wait);
+      case Step::Kind::Pause:
+      case Step::Kind::RandomPause: {
+        auto wait = step.wait;
+        if (step.kind == Step::Kind::RandomPause) wait = std::chrono::milliseconds(random_() % (wait.count() + 1));
+        asio::steady_timer timer(io_, wait);
         co_await timer.async_wait(tuple);
         break;
       }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,14 +15,17 @@ namespace channel_test {
 
 // One thing the server does in answer to a request line.
 struct Step {
-  enum class Kind { Send, Echo, Pause, Stream, Close, Reset };
+  enum class Kind { Send, Echo, EchoHead, EchoTail, Pause, RandomPause, Stream, Close, Reset };
   Kind kind;
   std::string bytes{};
   std::chrono::milliseconds wait{};
 
   static Step send(std::string bytes) { return {Kind::Send, std::move(bytes)}; }
   static Step echo() { return {Kind::Echo}; }  // the request line back, line feed included
+  static Step echo_head() { return {Kind::EchoHead}; }  // the first half of the request line back
+  static Step echo_tail() { return {Kind::EchoTail}; }  // and the rest
   static Step pause(std::chrono::milliseconds ms) { return {Kind::Pause, {}, ms}; }
+  static Step random_pause(std::chrono::milliseconds up_to) { return {Kind::RandomPause, {}, up_to}; }
   static Step stream() { return {Kind::Stream}; }  // without pause until the peer goes away
   static Step close() { return {Kind::Close}; }    // half-close, then wait for the peer to go
   static Step reset() { return {Kind::Reset}; }    // abort: the peer's next read fails
@@ -61,6 +65,7 @@ class TestServer {
   mutable std::mutex mutex_;
   std::size_t accepted_ = 0;
   std::vector<std::string> requests_;
+  std::minstd_rand random_{11};  // used on the server's thread only
   std::thread thread_;
 };
 
