@@ -269,8 +269,12 @@ void Window::call_function(const std::string& body, const nlohmann::ordered_json
   for (const auto& [key, value] : string_arguments.items()) {
     g_variant_builder_add(&builder, "{sv}", key.c_str(), g_variant_new_string(value.get<std::string>().c_str()));
   }
-  webkit_web_view_call_async_javascript_function(webview_, body.c_str(), -1, g_variant_builder_end(&builder), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  // WebKit only reads the arguments and never sinks them: a floating value would be left behind, with
+  // its payload, at every call (every "download-progress" event).
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+  webkit_web_view_call_async_javascript_function(webview_, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+  g_variant_unref(arguments);
 }
 
 }  // namespace platform
