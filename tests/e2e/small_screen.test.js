@@ -37,8 +37,12 @@ test('the main window is maximised to fit the small screen and cannot be resized
     return main?.mapped && main.state.includes('_NET_WM_STATE_MAXIMIZED_HORZ') && main.state.includes('_NET_WM_STATE_MAXIMIZED_VERT')
   }
   assert.ok(await waitUntil(maximised, 10000), `not maximised: ${JSON.stringify(clientNamed('Quillora'))}`)
-  screenshotRoot(path.join(outputDir, 'small-screen-main.png'))
   const main = clientNamed('Quillora')
+  const page = await app.session.executeAsync(`
+    const done = arguments[0]
+    requestAnimationFrame(() => requestAnimationFrame(() => done({ width: innerWidth, height: innerHeight })))`)
+  assert.deepEqual(page, { width: main.width, height: main.height }, 'the page is not laid out in the window as it is')
+  screenshotRoot(path.join(outputDir, 'small-screen-main.png'))
   const [left, right, top, bottom] = main.frame.split(', ').map(Number)
   const frame = { x: main.x - left, y: main.y - top, width: main.width + left + right, height: main.height + top + bottom }
   assert.ok(frame.x >= 0 && frame.y >= 0 && frame.x + frame.width <= 1366 && frame.y + frame.height <= 768,
