@@ -30,7 +30,7 @@ const POST_MADE_IN_PAGE = `
   }[shape]()
   window.webkit.messageHandlers.ipc.postMessage(made).then(
     (value) => done({ ok: true, value }),
-    (failure) => done({ ok: false, error: String(failure) }))`
+    (failure) => done({ ok: false, error: failure instanceof Error ? failure.message : String(failure) }))`
 
 test('hostile messages are refused or answered, and the application still answers', async () => {
   const cases = [
