@@ -41,7 +41,7 @@ void measure(const char* shape, const std::string& text) {
   const double megabytes = double(text.size()) / (1 << 20);
   bool read = true;
   const double ours = best_ms([&] { read = bool(platform::read_message(text)) && read; });
-  const double peer = best_ms([&] { nlohmann::json::parse(text); });
+  const double peer = best_ms([&] { read = !nlohmann::json::parse(text).is_discarded() && read; });
   std::printf("%-18s %8.2f %10.2f %10.2f %10.2f %8.2f%s\n", shape, megabytes, ours, ours / megabytes, peer, ours / peer,
               read ? "" : "  (refused!)");
 }
