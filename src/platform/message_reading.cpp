@@ -1,7 +1,9 @@
 #include "platform/message_reading.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,32 @@ constexpr const char* kNotAMessage = "invalid message: expected the JSON text of
 // makes a message with many keys cost time in the square of their number.) Small objects are
 // searched member by member, larger ones through an index of their keys.
 constexpr std::size_t kIndexFrom = 16;
+
+// The first place of each key of a complete object: open addressing over member positions, so
+// no key is copied and nothing is allocated per key.
+class FirstPlaces {
+ public:
+  explicit FirstPlaces(const ordered_json::object_t& object)
+      : members_(object.begin()), slots_(std::bit_ceil(object.size() * 2), kEmpty) {}
+
+  // The first place of the key at `at`; a key not seen before takes `at` as its first place.
+  std::size_t first_of(std::size_t at) {
+    const std::string& key = members_[at].first;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == kEmpty) {
+        slots_[slot] = at;
+        return at;
+      }
+      if (members_[slots_[slot]].first == key) return slots_[slot];
+    }
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = SIZE_MAX;
+  ordered_json::object_t::const_iterator members_;
+  std::vector<std::size_t> slots_;
+};
 
 void merge_repeated_keys(ordered_json::object_t& object) {
   auto members = object.begin();
@@ -36,11 +64,10 @@ void merge_repeated_keys(ordered_json::object_t& object) {
       }
     }
   } else {
-    std::unordered_map<std::string_view, std::size_t> first_at;
-    first_at.reserve(object.size());
+    FirstPlaces places(object);
     for (std::size_t at = 0; at < object.size(); ++at) {
-      const auto [found, fresh] = first_at.try_emplace(members[at].first, at);
-      if (!fresh) merge(found->second, at);
+      const std::size_t first = places.first_of(at);
+      if (first != at) merge(first, at);
     }
   }
   if (repeated.empty()) return;
