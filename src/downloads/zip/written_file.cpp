@@ -20,6 +20,14 @@ constexpr int kMaxRaces = 100;
 
 std::string reason() { return std::strerror(errno); }
 
+// File systems without the no-replace move (some network ones) get a plain move onto the name
+// that was just found free.
+bool move_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 }  // namespace
 
 Placed place_under_free_name(const std::string& hidden, const std::string& folder, const std::string& name) {
@@ -31,7 +39,7 @@ Placed place_under_free_name(const std::string& hidden, const std::string& folde
   for (int race = 0; race < kMaxRaces; ++race) {
     auto choice = downloads::choose_free_name(folder, name, [&](const std::string& path) { return taken.contains(path); });
     if (!choice) return Placed::fail("保存文件失败: 无法生成可用的文件名，尝试了太多后缀");
-    if (::renameat2(AT_FDCWD, hidden.c_str(), AT_FDCWD, choice->path.c_str(), RENAME_NOREPLACE) == 0) {
+    if (move_without_replacing(hidden, choice->path)) {
       return Placed::ok(WrittenFile{choice->path, choice->name, status.st_dev, status.st_ino});
     }
     if (errno != EEXIST) return Placed::fail("保存文件失败: " + reason());
