@@ -123,3 +123,34 @@ TEST(ParallelBzip2, a_large_entry_reads_back_through_the_archive_with_its_crc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small entries are decoded ahead of the reader; each still ends with the verdict it gets when read
+// alone (an archive of one entry decodes nothing ahead).
+TEST(SmallBzip2Entries, decoded_ahead_each_keeps_its_content_and_its_verdict) {
+  ZipWriter writer;
+  std::vector<EntryOutcome> alone;
+  for (int i = 0; i < 40; ++i) {
+    RawEntry entry = bzip2_entry("f" + std::to_string(i), sample_content(20'000 + 997 * i, 100 + i));
+    switch (i % 8) {
+      case 3: flip_bit(entry.stored, entry.stored.size() * 4); break;
+      case 5: entry.stored.resize(entry.stored.size() - 20); break;
+      case 6: entry.crc32 ^= 0x100; break;
+      case 7: entry.size -= 1; break;
+    }
+    writer.add(entry);
+    ZipWriter single;
+    single.add(entry);
+    alone.push_back(read_all_bytes(single.finish()).value()[0]);
+    EXPECT_EQ(alone.back().error.empty(), i % 8 < 3 || i % 8 == 4) << i;
+  }
+  auto read = read_all_bytes(writer.finish());
+  ASSERT_TRUE(read) << read.error();
+  for (std::size_t i = 0; i < alone.size(); ++i) {
+    EXPECT_EQ(read.value()[i].error, alone[i].error) << i;
+    EXPECT_TRUE(read.value()[i].content == alone[i].content) << i;
+  }
+}
+
+}  // namespace
