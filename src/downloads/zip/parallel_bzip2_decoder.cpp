@@ -51,10 +51,13 @@ void ParallelBzip2Decoder::start_block(std::uint64_t end_bit) {
   std::packaged_task<support::Result<std::vector<std::uint8_t>>()> decode([block = std::move(block)] { return decode_bzip2_block(block); });
   pieces_.push_back({decode.get_future(), crc});
   support::BlockingPool::shared().run(std::packaged_task<void()>([decode = std::move(decode)]() mutable { decode(); }));
-  // Only the bytes from the next block's first on are still needed.
+  // Only the bytes from the next block's first on are still needed; they move to the front only once
+  // the bytes before them outweigh them, so most blocks move nothing.
   const std::size_t keep_from = static_cast<std::size_t>(end_bit / 8 - held_from_);
-  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep_from));
-  held_from_ = end_bit / 8;
+  if (keep_from * 2 >= held_.size()) {
+    held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(keep_from));
+    held_from_ = end_bit / 8;
+  }
 }
 
 support::Result<bool> ParallelBzip2Decoder::cut_blocks() {
