@@ -11,9 +11,10 @@
 #include <exception>
 #include <optional>
 #include <thread>
-#include "support/blocking_pool.hpp"
 #include <type_traits>
 #include <vector>
+
+#include "support/blocking_pool.hpp"
 
 namespace support {
 
