@@ -56,7 +56,8 @@ async function clickXPath(xpath, what = xpath) {
     try {
       id = (await app.session.send('POST', '/element', { using: 'xpath', value: xpath }))[ELEMENT]
       const rect = await page(`const r = arguments[0].getBoundingClientRect()
-        const moving = document.getAnimations().some((a) => a.playState === 'running')
+        const moving = document.getAnimations()
+          .some((a) => a.playState === 'running' && a.effect?.target?.contains(arguments[0]))
         return r.width > 0 && r.height > 0 && !moving && JSON.stringify(r)`,
       [{ [ELEMENT]: id }])
       const still = rect && rect === last
@@ -65,7 +66,7 @@ async function clickXPath(xpath, what = xpath) {
     } catch {
       return false
     }
-  }, `${what} never showed`)
+  }, `${what} never showed`, 20000)
   await app.session.click(id)
 }
 
@@ -171,20 +172,57 @@ test('a shop signs in through the browser and the deep link: its card appears, i
   await app.screenshot('accounts-light')
 })
 
-test('the settings dialog dims its rows while automatic download is off and refuses a missing folder', async () => {
-  await clickXPath(button('自动下载设置', cardOf('木棉工坊:小周')))
-  const dialog = "//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='自动下载设置 - 木棉工坊:小周']]"
+// The person's side of the native folder picker: the folder typed in once it is on the screen.
+async function pickFolder(folder) {
+  let id = ''
+  await settled(() => {
+    try {
+      id = execFileSync('xdotool', ['search', '--name', '^请选择文件下载目录$'], { encoding: 'utf8' }).trim().split('\n')[0]
+      return true
+    } catch {
+      return false
+    }
+  }, 'no folder picker')
+  execFileSync('xdotool', ['windowactivate', '--sync', id])
+  for (const step of [['key', 'ctrl+l'], ['type', '--delay', '20', `${folder}/`], ['key', 'Return']]) execFileSync('xdotool', step)
+}
+
+const visibleOverlays = () => page("return [...document.querySelectorAll('.el-overlay')].filter((o) => getComputedStyle(o).display !== 'none').length")
+
+test('automatic download settings: a folder is required, saved settings show on the card, off dims the rows', async () => {
+  const nick = '木棉工坊:小周'
+  const dialog = `//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='自动下载设置 - ${nick}']]`
+  await clickXPath(button('自动下载设置', cardOf(nick)))
   await clickXPath(`${dialog}//div[contains(@class,'el-switch')]`)
   await settled(async () => (await texts('.settings-state')).includes('已开启'), 'the switch did not turn on')
   await app.screenshot('accounts-settings')
   await clickXPath(button('保存设置', dialog))
   await settled(async () => (await messages()).includes('请选择文件下载地址'), `no refusal: ${await messages()}`)
+
+  const folder = path.join(process.env.HOME, '自动下载')
+  fs.mkdirSync(folder, { recursive: true })
+  await clickXPath(button('浏览', dialog))
+  await pickFolder(folder)
+  await settled(() => page("return document.querySelector('.settings-path input').value === arguments[0]", [folder]), 'the folder was not taken')
+  await clickXPath(button('保存设置', dialog))
+  await settled(async () => (await messages()).includes('自动下载设置已保存'), 'not saved')
+  await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+  await settled(async () => /自动下载已开启[\s\S]*自动下载间隔: 30秒/.test((await texts('.account-card'))[0]), 'the card does not show the settings')
+  const config = JSON.parse(fs.readFileSync(path.join(appDataDir, 'vyn_data', 'download_config.json'), 'utf8'))
+  assert.deepEqual([config['木棉工坊_tb'].autoDownloadEnabled, config['木棉工坊_tb'].defaultDownloadPath], [true, folder])
+
+  await clickXPath(button('自动下载设置', cardOf(nick)))
+  await settled(async () => (await texts('.settings-current'))[0] === folder, 'no current folder row')
   await clickXPath(`${dialog}//div[contains(@class,'el-switch')]`)
-  await settled(() => page("return [...document.querySelectorAll('.settings-row.dimmed')].length === 2 && " +
-    "getComputedStyle(document.querySelector('.settings-row.dimmed')).opacity === '0.6'"), 'the rows are not dimmed')
+  await settled(() => page(`const rows = [...document.querySelectorAll('.settings-row.dimmed')]
+    return rows.length === 2 && rows.every((row) => getComputedStyle(row).opacity === '0.6') &&
+      document.querySelector('.settings-row.dimmed .el-button').disabled`), 'the rows are not dimmed')
   await clickXPath(button('取消', dialog))
-  await settled(() => page("return [...document.querySelectorAll('.el-overlay')].every((o) => getComputedStyle(o).display === 'none')"),
-    'the dialog stayed')
+  await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+
+  await clickXPath(`${cardOf(nick)}//div[contains(@class,'el-switch')]`)
+  await settled(async () => JSON.parse(await page("return localStorage.getItem('autoZipLoacl')"))['木棉工坊_tb'] === false,
+    'the extraction switch was not stored')
 })
 
 test('the same link delivered twice is exchanged once; a refused exchange shows the server\'s reason', async () => {
