@@ -13,7 +13,7 @@ let app
 before(async () => {
   desktop = await startScreenDesktop('1366x768x24')
   process.env.DISPLAY = desktop.env.DISPLAY
-  app = await startDriven('small-screen', appBinary, ['--automation'], desktop.driverUrl)
+  app = await startDriven('small-screen', appBinary, ['--automation'], { driver: desktop.driverUrl })
 })
 
 after(async () => {
