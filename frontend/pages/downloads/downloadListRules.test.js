@@ -27,5 +27,4 @@ describe('state texts', () => {
     const state = taskState({ status })
     expect([stateLabel(state), barState(state)]).toEqual([label, bar])
   })
-
 })
