@@ -13,6 +13,7 @@ const { createRouter } = require('./http-router');
 const { fileRoutes } = require('./file-routes');
 const { signInRoutes } = require('./sign-in-pages');
 const { infoRoutes } = require('./info-pages');
+const { iconFontRoutes } = require('./icon-font');
 
 function listen(server, host, port) {
   return new Promise((resolve, reject) => {
@@ -35,7 +36,7 @@ const closeServer = (server) => new Promise((resolve) => {
 // settingsFile, anyPorts (OS-chosen ports), closeAfterReply, rate (bytes/s),
 // seed, packDelayMs, tokenLifetimeS, tokenFile, cacheDir, log (a line writer).
 // Answers {settings: the addresses as served, imageNodePort, addresses (host:port
-// of every server, the order server first), stop()}.
+// of every server, the order server first), state, tokens, stop()}.
 async function startSandbox(options = {}) {
   const original = S.readSettings(options.settingsFile);
   const listeners = S.listenAddresses(original);
@@ -64,6 +65,7 @@ async function startSandbox(options = {}) {
       ...fileRoutes({ settings, state, faults, rate: options.rate }),
       ...signInRoutes({ settings, state, tokens }),
       ...infoRoutes({ settings }),
+      ...iconFontRoutes({ settings }),
     ];
     const route = createRouter({ settings: original, routes, faults, log: options.log });
     for (const { listener, server } of bound) {
@@ -74,7 +76,7 @@ async function startSandbox(options = {}) {
       }
     }
     const addresses = listeners.map((l) => `${l.host}:${ports.get(l.key)}`);
-    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, stop };
+    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, state, tokens, stop };
   } catch (error) {
     await stop();
     throw error;
