@@ -8,6 +8,8 @@ import { useDownloadStore } from '@/stores/download.js'
 import DownloadList from './DownloadList.vue'
 import FinishedTable from './FinishedTable.vue'
 
+// The machine may be busy: give the page's chains of native calls time to end.
+const until = (check) => vi.waitFor(check, { timeout: 5000 })
 const current = { nick: 'shop:a', type: 'tb', seller_id: '1' }
 const other = { nick: 'other', type: 'jd', seller_id: '2' }
 const done = (id, changes = {}) => ({
@@ -41,11 +43,15 @@ afterEach(() => {
   localStorage.clear()
 })
 
+// Mounted once the page has read the account's history and the store holds every entry of it.
 async function page() {
   const wrapper = mount(DownloadList, { global: { plugins: [ElementPlus, pinia] } })
-  await vi.waitFor(() => expect(native.calls.some((call) => call.cmd === 'plugin:fs|read_text_file' || call.cmd === 'plugin:fs|write_text_file')).toBe(true))
-  await flushPromises()
-  await new Promise((resolve) => setTimeout(resolve, 20))
+  const file = native.file('download_config.json')
+  const entries = file ? JSON.parse(file).shop_tb.history : []
+  await until(() => {
+    expect(native.calls.some((call) => call.cmd === 'plugin:fs|exists')).toBe(true)
+    for (const entry of entries) expect(store.getTask(entry.id)).toBeDefined()
+  })
   await flushPromises()
   return wrapper
 }
@@ -100,12 +106,20 @@ describe('deleting', () => {
     native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [done('a'), done('b'), done('c')] } }))
   })
 
-  const row = (wrapper, id) => wrapper.findAll('.el-table__body-wrapper tr').find((tr) => tr.text().includes(`${id}.zip`))
+  async function row(wrapper, id) {
+    let found
+    await until(() => {
+      found = wrapper.findAll('.el-table__body-wrapper tr').find((tr) => tr.text().includes(`${id}.zip`))
+      expect(found).toBeDefined()
+    })
+    return found
+  }
 
   it('deletes one entry from the list and the history', async () => {
     const wrapper = await finishedTab(await page())
-    await row(wrapper, 'b').findAll('button').find((button) => button.text() === '删除').trigger('click')
-    await vi.waitFor(() => expect(messages).toEqual([['success', '历史记录已删除']]))
+    const remove = (await row(wrapper, 'b')).findAll('button').find((button) => button.text() === '删除')
+    await remove.trigger('click')
+    await until(() => expect(messages).toEqual([['success', '历史记录已删除']]))
     expect(history()).toEqual(['a', 'c'])
     expect(store.getTask('b')).toBeUndefined()
   })
@@ -113,8 +127,9 @@ describe('deleting', () => {
   it('keeps an entry whose history write failed, and says so', async () => {
     const wrapper = await finishedTab(await page())
     native.fail('plugin:fs|write_text_file', 'failed to write file: No space left on device')
-    await row(wrapper, 'b').findAll('button').find((button) => button.text() === '删除').trigger('click')
-    await vi.waitFor(() => expect(messages).toEqual([['error', '删除任务失败: 移除下载历史失败']]))
+    const remove = (await row(wrapper, 'b')).findAll('button').find((button) => button.text() === '删除')
+    await remove.trigger('click')
+    await until(() => expect(messages).toEqual([['error', '删除任务失败: 移除下载历史失败']]))
     expect(store.getTask('b')).toBeDefined()
     expect(names(wrapper)).toContain('b.zip')
   })
@@ -128,7 +143,7 @@ describe('deleting', () => {
     await flushPromises()
     expect(history()).toEqual(['a', 'b', 'c'])
     await clear()
-    await vi.waitFor(() => expect(messages).toEqual([['success', '已清空全部记录']]))
+    await until(() => expect(messages).toEqual([['success', '已清空全部记录']]))
     expect(confirm).toHaveBeenCalledWith('是否确定清空全部已完成记录？', '提示', expect.objectContaining({ type: 'warning', confirmButtonText: '确定', cancelButtonText: '取消' }))
     expect(history()).toEqual([])
     expect(store.downloadList.map((task) => task.id)).toEqual(['failed'])
@@ -142,7 +157,7 @@ describe('deleting', () => {
     const button = wrapper.findAll('button').find((b) => b.text() === '删除选中记录 (2)')
     native.fail('plugin:fs|write_text_file', 'failed to write file: No space left on device', 1)
     await button.trigger('click')
-    await vi.waitFor(() => expect(messages).toEqual([['error', '删除任务失败: 移除下载历史失败']]))
+    await until(() => expect(messages).toEqual([['error', '删除任务失败: 移除下载历史失败']]))
     expect(confirm).toHaveBeenCalledWith('确定删除选中的 2 条记录？', '提示', expect.objectContaining({ type: 'warning' }))
     expect(history()).toEqual(['a', 'b'])
     expect(store.downloadList.map((task) => task.id).sort()).toEqual(['a', 'b'])

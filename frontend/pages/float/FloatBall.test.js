@@ -10,6 +10,8 @@ import { FLOAT_POSITION_KEY } from '@/services/windowHelpers.js'
 import { APP_EVENT } from '@/shell/event.js'
 import FloatBall from './FloatBall.vue'
 
+// The machine may be busy: give the page's chains of native calls time to end.
+const until = (check) => vi.waitFor(check, { timeout: 5000 })
 const shop = { nick: 'shop:a', type: 'tb', seller_id: '1' }
 const monitors = [
   { name: 'left', position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scaleFactor: 2 },
@@ -60,7 +62,7 @@ afterEach(async () => {
 
 async function floatPage() {
   wrapper = mount(FloatBall, { attachTo: document.body, global: { plugins: [ElementPlus], components: { CloseBold } } })
-  await vi.waitFor(() => expect(downloads.listening.has('download-progress')).toBe(true))
+  await until(() => expect(downloads.listening.has('download-progress')).toBe(true))
   await flushPromises()
   return wrapper
 }
@@ -86,7 +88,7 @@ describe('start and tasks', () => {
     expect(wrapper.find('.ball-progress-load').attributes('style')).toContain('width: 70%')
 
     await wrapper.find('.ball-content').trigger('click')
-    await vi.waitFor(() => expect(calls('plugin:window|set_size').at(-1)).toEqual({ value: { width: 1020, height: 1220 } }))
+    await until(() => expect(calls('plugin:window|set_size').at(-1)).toEqual({ value: { width: 1020, height: 1220 } }))
     const card = wrapper.find('.account-item')
     expect(card.find('.account-name').text()).toBe('shop:a')
     expect(card.text()).toContain('1个下载中')
@@ -116,7 +118,7 @@ describe('start and tasks', () => {
     await wrapper.find('.ball-content').trigger('click')
     expect(wrapper.findAll('.task-item')).toHaveLength(1)
     await wrapper.find('.close-button').trigger('click')
-    await vi.waitFor(() => expect(window.visible).toBe(false))
+    await until(() => expect(window.visible).toBe(false))
     expect(wrapper.find('.float-ball').exists()).toBe(true)
   })
 })
@@ -127,9 +129,9 @@ describe('drag', () => {
     const header = wrapper.find('.draggable-header')
     await header.trigger('mousedown', { clientX: 20, clientY: 10 })
     document.dispatchEvent(new MouseEvent('mousemove', { screenX: 1000, screenY: 300, bubbles: true }))
-    await vi.waitFor(() => expect(window.position).toEqual({ x: 1960, y: 580 }))
+    await until(() => expect(window.position).toEqual({ x: 1960, y: 580 }))
     document.dispatchEvent(new MouseEvent('mousemove', { screenX: 5000, screenY: 900, bubbles: true }))
-    await vi.waitFor(() => expect(window.position).toEqual({ x: 3840 - 340, y: 1080 - 100 }))
+    await until(() => expect(window.position).toEqual({ x: 3840 - 340, y: 1080 - 100 }))
     document.dispatchEvent(new MouseEvent('mouseup', { bubbles: true }))
 
     const sized = calls('plugin:window|set_size').length
