@@ -17,6 +17,7 @@ const browserLog = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'accounts-brows
 let sandbox
 let app
 let launches = 0
+let failures = 0
 
 // Stands in for the desktop's browser: writes down each address the page opens.
 function installFakeBrowser() {
@@ -35,26 +36,37 @@ function installFakeBrowser() {
 
 const browsed = () => (fs.existsSync(browserLog) ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean) : [])
 
+// A check that never passes leaves a picture of the page behind.
 async function settled(check, what, timeoutMs = 10000) {
-  assert.ok(await waitUntil(check, timeoutMs, 100), what)
+  if (await waitUntil(check, timeoutMs, 100)) return
+  await app?.screenshot(`accounts-failed-${++failures}`).catch(() => {})
+  assert.fail(what)
 }
 
 const page = (script, args) => app.session.execute(script, args)
 const hash = () => page('return location.hash')
 const texts = (css) => page('return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText.trim())', [css])
 
-// Clicks, as a person would, the element an XPath finds once it shows.
+// Clicks, as a person would, the element an XPath finds once it shows and the page stands still
+// (dialogs and boxes zoom in).
 async function clickXPath(xpath, what = xpath) {
   let id = null
+  let last = ''
   await settled(async () => {
     try {
       id = (await app.session.send('POST', '/element', { using: 'xpath', value: xpath }))[ELEMENT]
-      return await page('const r = arguments[0].getBoundingClientRect(); return r.width > 0 && r.height > 0',
-        [{ [ELEMENT]: id }])
+      const rect = await page(`const r = arguments[0].getBoundingClientRect()
+        const moving = document.getAnimations()
+          .some((a) => a.playState === 'running' && a.effect?.target?.contains(arguments[0]))
+        return r.width > 0 && r.height > 0 && !moving && JSON.stringify(r)`,
+      [{ [ELEMENT]: id }])
+      const still = rect && rect === last
+      last = rect
+      return still
     } catch {
       return false
     }
-  }, `${what} never showed`)
+  }, `${what} never showed`, 20000)
   await app.session.click(id)
 }
 
@@ -160,6 +172,59 @@ test('a shop signs in through the browser and the deep link: its card appears, i
   await app.screenshot('accounts-light')
 })
 
+// The person's side of the native folder picker: the folder typed in once it is on the screen.
+async function pickFolder(folder) {
+  let id = ''
+  await settled(() => {
+    try {
+      id = execFileSync('xdotool', ['search', '--name', '^请选择文件下载目录$'], { encoding: 'utf8' }).trim().split('\n')[0]
+      return true
+    } catch {
+      return false
+    }
+  }, 'no folder picker')
+  execFileSync('xdotool', ['windowactivate', '--sync', id])
+  for (const step of [['key', 'ctrl+l'], ['type', '--delay', '20', `${folder}/`], ['key', 'Return']]) execFileSync('xdotool', step)
+}
+
+const visibleOverlays = () => page("return [...document.querySelectorAll('.el-overlay')].filter((o) => getComputedStyle(o).display !== 'none').length")
+
+test('automatic download settings: a folder is required, saved settings show on the card, off dims the rows', async () => {
+  const nick = '木棉工坊:小周'
+  const dialog = `//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='自动下载设置 - ${nick}']]`
+  await clickXPath(button('自动下载设置', cardOf(nick)))
+  await clickXPath(`${dialog}//div[contains(@class,'el-switch')]`)
+  await settled(async () => (await texts('.settings-state')).includes('已开启'), 'the switch did not turn on')
+  await app.screenshot('accounts-settings')
+  await clickXPath(button('保存设置', dialog))
+  await settled(async () => (await messages()).includes('请选择文件下载地址'), `no refusal: ${await messages()}`)
+
+  const folder = path.join(process.env.HOME, '自动下载')
+  fs.mkdirSync(folder, { recursive: true })
+  await clickXPath(button('浏览', dialog))
+  await pickFolder(folder)
+  await settled(() => page("return document.querySelector('.settings-path input').value === arguments[0]", [folder]), 'the folder was not taken')
+  await clickXPath(button('保存设置', dialog))
+  await settled(async () => (await messages()).includes('自动下载设置已保存'), 'not saved')
+  await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+  await settled(async () => /自动下载已开启[\s\S]*自动下载间隔: 30秒/.test((await texts('.account-card'))[0]), 'the card does not show the settings')
+  const config = JSON.parse(fs.readFileSync(path.join(appDataDir, 'vyn_data', 'download_config.json'), 'utf8'))
+  assert.deepEqual([config['木棉工坊_tb'].autoDownloadEnabled, config['木棉工坊_tb'].defaultDownloadPath], [true, folder])
+
+  await clickXPath(button('自动下载设置', cardOf(nick)))
+  await settled(async () => (await texts('.settings-current'))[0] === folder, 'no current folder row')
+  await clickXPath(`${dialog}//div[contains(@class,'el-switch')]`)
+  await settled(() => page(`const rows = [...document.querySelectorAll('.settings-row.dimmed')]
+    return rows.length === 2 && rows.every((row) => getComputedStyle(row).opacity === '0.6') &&
+      document.querySelector('.settings-row.dimmed .el-button').disabled`), 'the rows are not dimmed')
+  await clickXPath(button('取消', dialog))
+  await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+
+  await clickXPath(`${cardOf(nick)}//div[contains(@class,'el-switch')]`)
+  await settled(async () => JSON.parse(await page("return localStorage.getItem('autoZipLoacl')"))['木棉工坊_tb'] === false,
+    'the extraction switch was not stored')
+})
+
 test('the same link delivered twice is exchanged once; a refused exchange shows the server\'s reason', async () => {
   const { link } = await signInThroughPage('2201000003')
   const before = sandbox.exchanges('EXCHANGE_TOKEN').length
@@ -192,13 +257,15 @@ test('the main page: its navigation with the seller, the icon font, collapse, an
   const widths = await page(`return [...document.querySelectorAll('.nav_menu_item .iconfont')]
     .map((i) => i.getBoundingClientRect().width)`)
   assert.ok(widths.every((w) => w >= 15 && w <= 17), `icon widths ${widths}`)
+  await settled(async () => (await messages()).length === 0, 'earlier messages stay')
   await app.screenshot('accounts-nav')
 
   await clickXPath("//li[@data-type='downloadList']")
   await settled(async () => (await texts('.nav_memu_active'))[0] === '下载列表', 'the download list did not become active')
   await clickXPath("//span[contains(@class,'nav_toggle')]")
   await settled(async () => (await texts('.nav_menu_item')).join() === ',', 'the names still show when collapsed')
-  assert.equal(await page("return document.querySelector('.nav').getBoundingClientRect().width"), 56)
+  await settled(async () => (await page("return document.querySelector('.nav').getBoundingClientRect().width")) === 56,
+    'the collapsed column is not 56 px wide')
   await app.session.send('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
     actions: [{ type: 'pointerMove', origin: { [ELEMENT]: (await app.session.send('POST', '/element', { using: 'xpath', value: "//li[@data-type='order']" }))[ELEMENT] }, x: 0, y: 0 }] }] })
   await settled(async () => (await texts('.el-popper.is-dark')).includes('订单管理'), 'no tooltip on the collapsed item')
