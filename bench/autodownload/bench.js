@@ -1,10 +1,11 @@
 // Runs on the desktop of tests/e2e/lib/desktop:  node bench.js
 // The application sweeps one account of the sandbox's bulk shop by itself, as started: its own
 // root component sets up the timer, and its own download listener marks and unpacks.
-import { execFileSync } from 'node:child_process'
+import { execFile } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
+import { promisify } from 'node:util'
 import { appDataDir, startApp, waitUntil } from '../../tests/e2e/lib/app.js'
 import { startSandbox } from '../../tests/e2e/lib/sandbox.js'
 import { treePssBytes } from '../shell/tree_memory.js'
@@ -17,6 +18,7 @@ const home = process.env.HOME
 const appFolder = path.join(home, 'Downloads', 'sweep')
 const peerFolder = path.join(home, 'Downloads', 'peer')
 
+const note = (text) => process.stderr.write(`autodownload: ${text}\n`)
 const seconds = (ms) => `${(ms / 1000).toFixed(2)} s`
 const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`
 
@@ -46,6 +48,7 @@ const archivesLeft = (folder) => fs.readdirSync(folder).filter((name) => name.en
 async function sweep(sandbox, shop, firstTick) {
   fs.mkdirSync(appFolder, { recursive: true })
   const app = await startApp('bench-autodownload')
+  note('application started; waiting for its first tick')
   let peak = 0
   let atTick = null
   let sampling = true
@@ -59,14 +62,20 @@ async function sweep(sandbox, shop, firstTick) {
   })()
   try {
     await app.session.execute(`localStorage.setItem('autoZipLoacl', JSON.stringify({ [arguments[0]]: true }))`, [KEY])
-    const done = () => shop.orders.every((order) => order.imgdownload === true) &&
-      unpackedCount(appFolder) === ORDERS && archivesLeft(appFolder) === 0
+    let unpackedAt = null
+    const done = () => {
+      if (unpackedCount(appFolder) !== ORDERS || archivesLeft(appFolder) !== 0) return false
+      unpackedAt ??= Date.now()
+      return shop.orders.every((order) => order.imgdownload === true)
+    }
     if (!(await waitUntil(done, 300000, 20))) {
       throw new Error(`sweep unfinished: ${shop.orders.filter((o) => o.imgdownload).length} marked, ${unpackedCount(appFolder)} unpacked, ${archivesLeft(appFolder)} archives left`)
     }
     const finished = Date.now()
+    const since = (kind) => (lastSeen[kind] ? seconds(lastSeen[kind] - firstTick.at) : '-')
+    note(`sweep done in ${seconds(finished - firstTick.at)}: last archive served ${since('archive')}, last mark ${since('DOWNLOAD_ORDER_PIC')}`)
     if (firstTick.at === null) throw new Error('no sweep reached the order server')
-    return { ms: finished - firstTick.at, peak, atTick }
+    return { ms: finished - firstTick.at, unpackedMs: unpackedAt - firstTick.at, peak, atTick }
   } finally {
     sampling = false
     await sampler
@@ -74,35 +83,45 @@ async function sweep(sandbox, shop, firstTick) {
   }
 }
 
-function peer(sandbox, shop) {
+const run = promisify(execFile)
+
+// The sandbox serves from this process, so the peer's programs are awaited, never waited for in a block.
+async function peer(sandbox, shop) {
   fs.mkdirSync(peerFolder, { recursive: true })
   const started = Date.now()
   for (const order of shop.orders) {
     const zip = path.join(peerFolder, `${order.tid}.zip`)
-    execFileSync('curl', ['-s', '-f', '-o', zip, `${sandbox.settings.VUE_APP_BASE_API}/zip/${order.tid}.zip`])
-    execFileSync('unzip', ['-q', '-o', '-d', path.join(peerFolder, String(order.tid)), zip])
+    await run('curl', ['-s', '-f', '--max-time', '30', '-o', zip, `${sandbox.settings.VUE_APP_BASE_API}/zip/${order.tid}.zip`])
+    await run('unzip', ['-q', '-o', '-d', path.join(peerFolder, String(order.tid)), zip])
     fs.rmSync(zip)
   }
   return Date.now() - started
 }
 
+// The last moment the sandbox saw each kind of request, for the breakdown of the sweep.
 const firstTick = { at: null }
+const lastSeen = {}
 const sandbox = await startSandbox({
   bulkOrders: ORDERS,
   cacheDir: process.env.QUILLORA_SANDBOX_CACHE,
   log: (line) => {
     if (firstTick.at === null && line.startsWith('📨')) firstTick.at = Date.now()
+    const kind = /^📨 (\S+)/.exec(line)?.[1] ?? (line.includes('/zip/') ? 'archive' : 'other')
+    lastSeen[kind] = Date.now()
   },
 })
 try {
+  note('sandbox ready')
   const shop = writeAccount(sandbox)
   const app = await sweep(sandbox, shop, firstTick)
-  const peerMs = peer(sandbox, shop)
+  note('curl + unzip')
+  const peerMs = await peer(sandbox, shop)
   const ratio = app.ms / peerMs
   console.log(`automatic sweep of ${ORDERS} packed orders (download, mark, unpack, delete archive)`)
-  console.log(`  application, first tick to last archive unpacked: ${seconds(app.ms)}`)
-  console.log(`  curl + unzip, one after another:                  ${seconds(peerMs)}`)
-  console.log(`  ratio: ${ratio.toFixed(2)}x (aim: at or below 1.0x: ${ratio <= 1 ? 'met' : 'NOT met'})`)
+  console.log(`  application, first tick to every archive downloaded, marked and unpacked: ${seconds(app.ms)}`)
+  console.log(`    of which every archive downloaded and unpacked:                          ${seconds(app.unpackedMs)}`)
+  console.log(`  curl + unzip, one after another:                                          ${seconds(peerMs)}`)
+  console.log(`  ratio: ${ratio.toFixed(2)}x (aim: at or below 1.0x: ${ratio <= 1 ? 'met' : 'NOT met'}); downloaded and unpacked only: ${(app.unpackedMs / peerMs).toFixed(2)}x`)
   console.log(`  application peak memory (process tree PSS): ${mb(app.peak)}, ${mb(app.atTick ?? 0)} at the first tick`)
 } finally {
   await sandbox.stop()
