@@ -44,12 +44,14 @@ export function groupTasks(tasks) {
 
 export const allTasks = (groups) => [...groups.values()].flatMap((group) => group.tasks)
 
-// A "download-progress" event: the task replaced (or appended) and everything grouped anew.
-export function withProgressEvent(groups, task) {
+// "download-progress" events: each task replaced (or appended) and everything grouped anew.
+export function withProgressEvents(groups, events) {
   const tasks = allTasks(groups)
-  const at = tasks.findIndex((known) => known.id === task.id)
-  if (at === -1) tasks.push(task)
-  else tasks[at] = task
+  for (const task of events) {
+    const at = tasks.findIndex((known) => known.id === task.id)
+    if (at === -1) tasks.push(task)
+    else tasks[at] = task
+  }
   return groupTasks(tasks)
 }
 

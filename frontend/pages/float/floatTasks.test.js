@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   applyDeletion, barColour, groupStatusClass, groupStatusText, groupTasks, mergeHistory, overallProgress,
-  progressText, taskCounts, taskStatusText, withProgressEvent,
+  progressText, taskCounts, taskStatusText, withProgressEvents,
 } from './floatTasks.js'
 
 const shop = { nick: 'shop:assistant', type: 'tb' }
@@ -32,8 +32,8 @@ describe('grouping', () => {
 
   it('replaces the task of a progress event, appends a new one, and groups anew', () => {
     let groups = groupTasks([task('a', 'Pending', 0), task('b', 'Downloading', 50)])
-    groups = withProgressEvent(groups, task('a', 'Downloading', 80))
-    groups = withProgressEvent(groups, task('n', 'Pending', 0, other))
+    groups = withProgressEvents(groups, [task('a', 'Downloading', 60), task('a', 'Downloading', 80)])
+    groups = withProgressEvents(groups, [task('n', 'Pending', 0, other)])
     expect(ids(groups.get('shop_tb'))).toEqual(['b', 'a'])
     expect(groups.get('shop_tb').progress).toBe(65)
     expect(ids(groups.get('other_jd'))).toEqual(['n'])
