@@ -251,11 +251,13 @@ test('a finished download opens its extracted folder; one is deleted, then all a
   await clickXPath(button('清空全部记录'))
   await settled(async () => (await texts('.el-message-box__message')).includes('是否确定清空全部已完成记录？'), 'no confirm box')
   assert.equal((await texts('.el-message-box__title'))[0], '提示')
-  // The box fades in: a click during that may miss, so click until it has gone.
+  // The box fades in: a click during that may miss, so click until it is no longer shown.
+  const boxShown = () => page(`return [...document.querySelectorAll('.el-message-box')]
+    .some((box) => box.getBoundingClientRect().width > 0 && getComputedStyle(box).visibility !== 'hidden')`)
   await settled(async () => {
-    await clickXPath(button('确定', `//div[${byClass('el-message-box')}]`))
+    if (await boxShown()) await clickXPath(button('确定', `//div[${byClass('el-message-box')}]`))
     await new Promise((resolve) => setTimeout(resolve, 500))
-    return (await texts('.el-message-box__message')).length === 0
+    return !(await boxShown())
   }, 'the confirm box did not take the click')
   await settled(async () => (await messages()).includes('已清空全部记录'), 'no cleared message')
   assert.deepEqual(historyIds(), [])
