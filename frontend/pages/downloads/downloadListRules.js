@@ -1,0 +1,39 @@
+// What the download list shows of the store's tasks: which tab a task belongs to, its state's
+// label and bar, and its completion time.
+const RUNNING = ['Pending', 'Downloading', 'Paused']
+const FINISHED = ['Completed', 'Error', 'Cancelled']
+
+const LABELS = {
+  Pending: '等待中',
+  Downloading: '下载中',
+  Paused: '已暂停',
+  Completed: '已完成',
+  Error: '下载失败',
+  Cancelled: '已取消',
+}
+const BAR_STATES = { Completed: 'success', Error: 'exception' }
+
+// The status word, or "Error" for the failure object {Error: message}.
+export function taskState(task) {
+  const status = task?.status
+  if (status !== null && typeof status === 'object' && Object.keys(status).length === 1 && 'Error' in status) return 'Error'
+  return status
+}
+
+// The store's own lower-case words ("pending" before the first event) belong to neither tab.
+export const runningTasks = (tasks) => tasks.filter((task) => RUNNING.includes(taskState(task)))
+export const finishedTasks = (tasks) => tasks.filter((task) => FINISHED.includes(taskState(task)))
+
+export const stateLabel = (state) => LABELS[state] ?? state
+
+// The widget's bar state: "success", "exception", or none for the normal bar.
+export const barState = (state) => BAR_STATES[state]
+
+export const barPercentage = (progress) => Math.trunc(Number(progress) || 0)
+
+// The badge colours follow the state; lower-case store words take those of their native word.
+export const badgeClass = (state) => `state-${String(state ?? '').toLowerCase()}`
+
+export function completionTime(task) {
+  return task?.lastUpdate ? new Date(task.lastUpdate).toLocaleString() : '-'
+}
