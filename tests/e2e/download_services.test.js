@@ -54,10 +54,19 @@ function postFromPageRecording() {
   })
 }
 
+// The suites share one data folder: the two files go back to what the next suite would have met.
+const DATA_FILES = ['accounts.json', 'download_config.json']
+const earlier = new Map()
+const sweptFolders = []
+
 before(async () => {
   sandbox = await startSandbox()
-  // The page's own start reads these and finds nothing to do, so it writes nothing over ours.
   fs.mkdirSync(dataDir, { recursive: true })
+  for (const name of DATA_FILES) {
+    const file = path.join(dataDir, name)
+    earlier.set(name, fs.existsSync(file) ? fs.readFileSync(file) : null)
+  }
+  // The page's own start reads these and finds nothing to do, so it writes nothing over ours.
   fs.writeFileSync(path.join(dataDir, 'accounts.json'), JSON.stringify({ currentAccount: {} }, null, 2))
   fs.writeFileSync(path.join(dataDir, 'download_config.json'), JSON.stringify({ default: {} }, null, 2))
   app = await startApp('download_services')
@@ -74,6 +83,12 @@ after(async () => {
   await stopRelay?.()
   await app?.stop()
   await sandbox?.stop()
+  for (const [name, content] of earlier) {
+    const file = path.join(dataDir, name)
+    if (content === null) fs.rmSync(file, { force: true })
+    else fs.writeFileSync(file, content)
+  }
+  for (const folder of sweptFolders) fs.rmSync(folder, { recursive: true, force: true })
 })
 
 const shopOf = (nick) => sandbox.state.shopByNick(nick)
@@ -98,6 +113,7 @@ async function sweepingAccount(nick, { autoZip }) {
   const key = `${nick.split(':')[0]}_tb`
   const folder = path.join(downloadsRoot, shop.profile.seller_id)
   fs.mkdirSync(folder, { recursive: true })
+  sweptFolders.push(folder)
   const tokens = sandbox.tokens.issueTokens(shop.profile.seller_id)
   await AccountStorage.saveAccount(nick, { nick, type: 'tb', seller_id: shop.profile.seller_id, token: 'code', ...tokens })
   const switches = JSON.parse(localStorage.getItem(AUTO_ZIP_KEY) ?? '{}')
