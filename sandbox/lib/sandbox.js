@@ -35,7 +35,7 @@ const closeServer = (server) => new Promise((resolve) => {
 // settingsFile, anyPorts (OS-chosen ports), closeAfterReply, rate (bytes/s),
 // seed, packDelayMs, tokenLifetimeS, tokenFile, cacheDir, log (a line writer).
 // Answers {settings: the addresses as served, imageNodePort, addresses (host:port
-// of every server, the order server first), stop()}.
+// of every server, the order server first), state, tokens, stop()}.
 async function startSandbox(options = {}) {
   const original = S.readSettings(options.settingsFile);
   const listeners = S.listenAddresses(original);
@@ -74,7 +74,7 @@ async function startSandbox(options = {}) {
       }
     }
     const addresses = listeners.map((l) => `${l.host}:${ports.get(l.key)}`);
-    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, stop };
+    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, state, tokens, stop };
   } catch (error) {
     await stop();
     throw error;
