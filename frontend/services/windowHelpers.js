@@ -1,4 +1,6 @@
-// Bringing up the two windows from script, and sizing the calling window in logical pixels.
+// Bringing up the two windows from script, sizing the calling window in logical pixels, and the
+// window's notice of orders just marked downloaded.
+import { reactive } from 'vue'
 import { invoke } from '../shell/bridge.js'
 import { createWindow, getAllWindows, getCurrentWindow } from '../shell/window.js'
 
@@ -116,4 +118,12 @@ export async function setWindowSize(width, height) {
   } catch (error) {
     console.error('设置窗口尺寸失败：', error)
   }
+}
+
+// The last order whose archive ("img") or memo table ("temp") was marked downloaded in this window;
+// the timestamp tells two equal marks apart.
+export const downloadStatusBus = reactive({ downloadStatusUpdated: null })
+
+export function notifyDownloadStatus(orderId, type) {
+  downloadStatusBus.downloadStatusUpdated = { orderId, type, timestamp: Date.now() }
 }

@@ -12,8 +12,8 @@ export const commandRejects = (text) => ({ [special]: 'reject', text })
 export const binaryReply = (bytes) => ({ [special]: 'binary', response: btoa(String.fromCharCode(...bytes)), length: bytes.length })
 export const base64Reply = (response, length) => ({ [special]: 'binary', response, length })
 
-// `server(requestText, tcpConfig)` answers each exchange.
-export function installFakeChannel(server = () => ({ data: { success: true } })) {
+// `server(requestText, tcpConfig)` answers each exchange; other commands go to `otherCommands`.
+export function installFakeChannel(server = () => ({ data: { success: true } }), { otherCommands } = {}) {
   const channel = {
     calls: [],
     ids: new Map(),
@@ -48,7 +48,10 @@ export function installFakeChannel(server = () => ({ data: { success: true } }))
 
   setTransport(async (message) => {
     const { cmd, args } = JSON.parse(message)
-    if (cmd !== 'tcp_request_command') throw `command ${cmd} not found`
+    if (cmd !== 'tcp_request_command') {
+      if (otherCommands) return otherCommands(message)
+      throw `command ${cmd} not found`
+    }
     channel.calls.push(args.api)
     await nextTask()
     const config = args.api.data

@@ -73,15 +73,20 @@ export function installFakeNative() {
     },
   }
 
-  setTransport(async (message) => {
+  // Further commands, for suites that meet more of the native side.
+  native.handle = (cmd, handler) => {
+    handlers[cmd] = handler
+  }
+  native.transport = async (message) => {
     const { cmd, args } = JSON.parse(message)
     native.calls.push({ cmd, args })
     await nextTask()
     const failure = native.failures.get(cmd)
     if (failure && failure.times-- > 0) throw failure.text
     if (!handlers[cmd]) throw `command ${cmd} not found`
-    return JSON.stringify(handlers[cmd](args))
-  })
+    return JSON.stringify(await handlers[cmd](args))
+  }
+  setTransport(native.transport)
   return native
 }
 
