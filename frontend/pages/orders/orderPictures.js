@@ -24,13 +24,17 @@ export function isLoadableUrl(url) {
 export const loadableSrc = (url) => (isLoadableUrl(url) ? url : undefined)
 
 // The reply's entries with display addresses, then the customisation's pictures the reply left
-// out, one copy each. A returned entry is matched by its display address against the stored one.
+// out, one copy each. A returned entry is matched by the address it came with, the one the
+// customisation stores, so a returned picture is never shown twice.
 export function mergeCustomImages(returned, pictures) {
   const entries = []
+  const shown = new Set()
   for (const group of Array.isArray(returned) ? returned : []) {
-    for (const entry of Array.isArray(group?.order) ? group.order : []) entries.push({ ...entry, url: displayUrl(entry.url) })
+    for (const entry of Array.isArray(group?.order) ? group.order : []) {
+      shown.add(entry.url)
+      entries.push({ ...entry, url: displayUrl(entry.url) })
+    }
   }
-  const shown = new Set(entries.map((entry) => entry.url))
   for (const picture of pictures) {
     if (!shown.has(picture.url)) entries.push({ url: picture.url, copy: 1 })
   }

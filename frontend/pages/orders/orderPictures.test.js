@@ -6,7 +6,7 @@ const host = settings.IMAGE_HOST
 const node = `${settings.IMAGE_NODE_HOST}:7000`
 
 describe('mergeCustomImages', () => {
-  test('returned entries first, in order, with display addresses; missing pictures appended with one copy', () => {
+  test('returned entries first, in order, with display addresses; the pictures left out appended with one copy', () => {
     const a = `${host}/pic/a.png?v=1`
     const b = `${host}/pic/b.png?v=1`
     const c = `${host}/pic/c.png?v=1`
@@ -14,13 +14,11 @@ describe('mergeCustomImages', () => {
     expect(mergeCustomImages(returned, [{ url: a }, { url: b }, { url: c }])).toEqual([
       { url: `${a}&preview=true`, copy: 2 },
       { url: `${c}&preview=true`, copy: 3, extra: 'kept' },
-      { url: a, copy: 1 },
       { url: b, copy: 1 },
-      { url: c, copy: 1 },
     ])
   })
 
-  test('a foreign picture the reply returned is matched and not added again', () => {
+  test('a picture off the image host is matched the same way', () => {
     const other = 'https://elsewhere.example/p.jpg'
     expect(mergeCustomImages([{ order: [{ url: other, copy: 1 }] }], [{ url: other }])).toEqual([{ url: other, copy: 1 }])
   })

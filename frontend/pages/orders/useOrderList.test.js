@@ -71,8 +71,8 @@ describe('loadOrders', () => {
     expect(sent('GET_TRADES_SOLD_NEW')[0]).toMatchObject({ token: 'tok', data: { page_no: 1, page_size: 15 } })
     expect(sent('TRADE_IMG_LIST').map((r) => r.data)).toEqual([{ url_list: [PIC] }, { url_list: [PIC] }])
     expect(list.orderList.value.map((o) => o.orders[0].customImages)).toEqual([
-      [{ url: `${PIC}&preview=true`, copy: 2 }, { url: PIC, copy: 1 }],
-      [{ url: `${PIC}&preview=true`, copy: 2 }, { url: PIC, copy: 1 }],
+      [{ url: `${PIC}&preview=true`, copy: 2 }],
+      [{ url: `${PIC}&preview=true`, copy: 2 }],
     ])
   })
 
