@@ -53,6 +53,6 @@ export async function withOverlay(text, work) {
 // Shows what a failed command shows; true when R reports success.
 export function reportOutcome(command, result) {
   const failure = failureMessage(command, result)
-  if (failure) ElMessage({ type: failure.type, message: failure.message })
+  if (failure) ElMessage[failure.type](failure.message)
   return resultOf(result)?.success === true
 }

@@ -14,7 +14,9 @@ const apiBase = () => window.VUE_APP_BASE_API ?? settings.VUE_APP_BASE_API
 const reasonOf = (error) => (error && typeof error.message === 'string' ? error.message : String(error))
 
 export function useOrderExports(context, list, downloadDialog) {
-  const store = () => import('@/stores/download.js').then(({ useDownloadStore }) => useDownloadStore())
+  // The store stays its own chunk, loaded on first use; overlapping first uses share one load.
+  let storeLoad = null
+  const store = () => (storeLoad ??= import('@/stores/download.js').then(({ useDownloadStore }) => useDownloadStore()))
 
   async function chooseExportFolder(entries) {
     const folder = await DownloadConfigStorage.getDefaultDownloadPath(context.accountKey)
