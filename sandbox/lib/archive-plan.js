@@ -14,8 +14,8 @@ function pictureEntries(line, folder) {
 
 function planArchives(shops) {
   const archives = [];
-  const add = (file, entries) => archives.push({ file, method: METHODS[archives.length % METHODS.length], entries });
   for (const shop of shops) {
+    const add = (file, entries) => archives.push({ file, method: shop.archiveMethod ?? METHODS[archives.length % METHODS.length], entries });
     for (const order of shop.orders) {
       if (order.c2btype !== 'vyn' && order.c2btype !== 'afterbuy') continue;
       const lines = shop.details.get(String(order.tid)).lines.filter((line) => line.pictures.length > 0);

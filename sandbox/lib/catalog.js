@@ -9,6 +9,10 @@ const SHOPS = [
   { nick: '星河定制', seller_id: '2201000003', orderCount: 6, tidBase: 2024052000000n, numericTids: true },
 ];
 
+// A shop of nothing but packed template orders, added only when a run asks for it (benchmarks).
+// Its archives use Deflate alone, so that any unzip reads them.
+const BULK_SHOP = { nick: '极速定制工坊', seller_id: '2201000009', tidBase: 3989000000000000000n, every: 'packedVyn', archiveMethod: 'deflate' };
+
 const PRODUCTS = [
   { num_iid: 680012345601, title: '定制情侣马克杯 刻字陶瓷杯 生日礼物', sku: [['颜色分类', ['白色', '黑色', '渐变蓝']], ['容量', ['350ml', '450ml']]], price: '59.00' },
   { num_iid: 680012345602, title: '手绘头像定制 Q版卡通照片转手绘 纪念礼物', sku: [['尺寸', ['A4', 'A3']]], price: '128.00' },
@@ -40,4 +44,4 @@ const TEXT_ENTRIES = [
 ];
 const TEMPLATES = ['模板A-简约', '模板B-卡通', '模板C-复古'];
 
-module.exports = { SHOPS, PRODUCTS, BUYER_NICKS, SURNAMES, GIVEN_NAMES, CITIES, BUYER_MESSAGES, SELLER_MEMOS, TEXT_ENTRIES, TEMPLATES };
+module.exports = { SHOPS, BULK_SHOP, PRODUCTS, BUYER_NICKS, SURNAMES, GIVEN_NAMES, CITIES, BUYER_MESSAGES, SELLER_MEMOS, TEXT_ENTRIES, TEMPLATES };

@@ -6,6 +6,18 @@ const { FAULTS } = require('./file-sender');
 class FaultBoard {
   constructor() {
     this.armed = new Map();
+    this.rates = new Map();
+  }
+
+  // Every later request of the path is sent at `rate` bytes a second, until cleared.
+  slowDown(path, rate) {
+    if (!Number.isInteger(rate) || rate < 1) return 'rate must be a positive whole number';
+    this.rates.set(path, rate);
+    return null;
+  }
+
+  rateOf(path) {
+    return this.rates.get(path);
   }
 
   arm(path, fault, times) {
@@ -27,6 +39,7 @@ class FaultBoard {
 
   clear() {
     this.armed.clear();
+    this.rates.clear();
   }
 }
 

@@ -45,7 +45,7 @@ function fileRoutes({ settings, state, faults, rate }) {
       const stall = Number(url.searchParams.get('stall_ms'));
       return sendFile(req, res, resource, {
         fault,
-        rate: ownRate > 0 ? ownRate : rate,
+        rate: ownRate > 0 ? ownRate : faults.rateOf(url.pathname) ?? rate,
         stallMs: url.searchParams.has('stall_ms') && stall >= 0 ? stall : undefined,
       });
     };

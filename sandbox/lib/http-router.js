@@ -5,7 +5,8 @@ const { sendText } = require('./file-routes');
 const CONTROL_PATH = '/__sandbox/fault';
 
 // POST /__sandbox/fault?path=P&fault=F[&times=N] arms fault F for the next N
-// (default 1) requests of path P on every host; DELETE clears every armed fault.
+// (default 1) requests of path P on every host; POST ...?path=P&rate=N sends every
+// later request of P at N bytes a second; DELETE clears every armed fault and rate.
 function controlRoute(faults) {
   return (req, res, url) => {
     if (req.method === 'DELETE') {
@@ -13,7 +14,9 @@ function controlRoute(faults) {
       return sendText(res, 200, 'cleared');
     }
     const q = url.searchParams;
-    const problem = !q.get('path') ? 'path missing' : faults.arm(q.get('path'), q.get('fault'), Number(q.get('times') || 1));
+    let problem = 'path missing';
+    if (q.get('path') && q.has('rate') && !q.has('fault')) problem = faults.slowDown(q.get('path'), Number(q.get('rate')));
+    else if (q.get('path')) problem = faults.arm(q.get('path'), q.get('fault'), Number(q.get('times') || 1));
     return problem ? sendText(res, 400, problem) : sendText(res, 200, 'armed');
   };
 }

@@ -27,8 +27,10 @@ const REFUNDS = { WAIT_SELLER_AGREE: 3, WAIT_BUYER_RETURN_GOODS: 1, WAIT_SELLER_
 
 // The sample shops with their orders. `details` holds what the server knows but
 // does not list: the unmasked receiver and each line's pictures and texts.
-function generateShops({ seed, now, imageHost }) {
-  return C.SHOPS.map((shop, shopIndex) => {
+// `bulkOrders` adds the bulk shop with that many packed template orders.
+function generateShops({ seed, now, imageHost, bulkOrders = 0 }) {
+  const shops = bulkOrders > 0 ? [...C.SHOPS, { ...C.BULK_SHOP, orderCount: bulkOrders }] : C.SHOPS;
+  return shops.map((shop, shopIndex) => {
     const random = createRandom(seed * 31 + shopIndex);
     const details = new Map();
     const orders = [];
@@ -36,7 +38,7 @@ function generateShops({ seed, now, imageHost }) {
     for (let i = 0; i < shop.orderCount; i++) {
       minutesAgo = shopIndex === 0 && i < RECENT_MINUTES.length ? RECENT_MINUTES[i] : minutesAgo + random.int(20, 600);
       const tid = shop.tidBase + BigInt((shop.orderCount - i) * 100);
-      const special = SPECIAL_ORDERS[shopIndex][i];
+      const special = shop.every ?? SPECIAL_ORDERS[shopIndex][i];
       const made = makeOrder(random, {
         tid: shop.numericTids ? Number(tid) : String(tid),
         created: new Date(now - minutesAgo * MINUTE),
@@ -45,7 +47,8 @@ function generateShops({ seed, now, imageHost }) {
       orders.push(made.order);
       details.set(String(made.order.tid), made.detail);
     }
-    return { profile: { nick: shop.nick, seller_id: shop.seller_id, seller_remarks: shop.seller_remarks, seller_flag: shop.seller_flag }, orders, details };
+    const profile = { nick: shop.nick, seller_id: shop.seller_id, seller_remarks: shop.seller_remarks, seller_flag: shop.seller_flag };
+    return { profile, orders, details, archiveMethod: shop.archiveMethod };
   });
 }
 

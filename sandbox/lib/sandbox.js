@@ -13,7 +13,6 @@ const { createRouter } = require('./http-router');
 const { fileRoutes } = require('./file-routes');
 const { signInRoutes } = require('./sign-in-pages');
 const { infoRoutes } = require('./info-pages');
-const { iconFontRoutes } = require('./icon-font');
 
 function listen(server, host, port) {
   return new Promise((resolve, reject) => {
@@ -34,9 +33,11 @@ const closeServer = (server) => new Promise((resolve) => {
 
 // Starts the order server and the HTTP servers of the settings. Options:
 // settingsFile, anyPorts (OS-chosen ports), closeAfterReply, rate (bytes/s),
-// seed, packDelayMs, tokenLifetimeS, tokenFile, cacheDir, log (a line writer).
+// seed, packDelayMs, tokenLifetimeS, tokenFile, cacheDir, log (a line writer),
+// bulkOrders (a further shop of that many packed template orders).
 // Answers {settings: the addresses as served, imageNodePort, addresses (host:port
-// of every server, the order server first), state, tokens, stop()}.
+// of every server, the order server first), state, tokens, faults (for tests that
+// read the shops back, issue tokens or arm faults in process), stop()}.
 async function startSandbox(options = {}) {
   const original = S.readSettings(options.settingsFile);
   const listeners = S.listenAddresses(original);
@@ -56,7 +57,7 @@ async function startSandbox(options = {}) {
       ports.set(listener.key, await listen(server, listener.host, options.anyPorts ? 0 : listener.port));
     }
     const settings = S.effectiveSettings(original, ports);
-    const shops = generateShops({ seed: options.seed ?? 1, now: Date.now(), imageHost: settings.IMAGE_HOST });
+    const shops = generateShops({ seed: options.seed ?? 1, now: Date.now(), imageHost: settings.IMAGE_HOST, bulkOrders: options.bulkOrders });
     const archiveDir = await buildArchives(planArchives(shops), options.cacheDir);
     state = new ShopState({ shops, archiveDir, packDelayMs: options.packDelayMs ?? 3000 });
     const tokens = new TokenRegistry({ appKey: settings.OAUTH_CLIENT_ID, accessLifetimeS: options.tokenLifetimeS ?? 7200, file: options.tokenFile });
@@ -65,7 +66,6 @@ async function startSandbox(options = {}) {
       ...fileRoutes({ settings, state, faults, rate: options.rate }),
       ...signInRoutes({ settings, state, tokens }),
       ...infoRoutes({ settings }),
-      ...iconFontRoutes({ settings }),
     ];
     const route = createRouter({ settings: original, routes, faults, log: options.log });
     for (const { listener, server } of bound) {
@@ -76,7 +76,7 @@ async function startSandbox(options = {}) {
       }
     }
     const addresses = listeners.map((l) => `${l.host}:${ports.get(l.key)}`);
-    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, state, tokens, stop };
+    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, state, tokens, faults, stop };
   } catch (error) {
     await stop();
     throw error;

@@ -154,6 +154,24 @@ test('a fault armed for a path serves its count of requests, then the file again
   assert.deepEqual(statuses, [500, 500, 200]);
   control.search = new URLSearchParams({ path: target, fault: 'nonsense' });
   assert.equal((await fetch(control, { method: 'POST' })).status, 400);
+  control.search = new URLSearchParams({ path: target, rate: '0' });
+  assert.equal((await fetch(control, { method: 'POST' })).status, 400);
+});
+
+test('a rate armed for a path paces every later request of it until cleared', async () => {
+  const control = new URL('/__sandbox/fault', sandbox.settings.VUE_APP_BASE_API);
+  const whole = Buffer.from(await (await fetch(archiveUrl(packed))).arrayBuffer());
+  const rate = Math.ceil(whole.length / 0.6);
+  control.search = new URLSearchParams({ path: new URL(archiveUrl(packed)).pathname, rate: String(rate) });
+  assert.equal((await fetch(control, { method: 'POST' })).status, 200);
+  for (let i = 0; i < 2; i++) {
+    const started = Date.now();
+    assert.ok(Buffer.from(await (await fetch(archiveUrl(packed))).arrayBuffer()).equals(whole));
+    // Paced in tenths of a second: the body cannot arrive in fewer than five of them.
+    assert.ok(Date.now() - started >= 450, `request ${i + 1} was not paced`);
+  }
+  assert.equal((await fetch(control, { method: 'DELETE' })).status, 200);
+  assert.equal(sandbox.faults.rateOf(new URL(archiveUrl(packed)).pathname), undefined);
 });
 
 test('pictures: the same PNG on the image host and the image node host; unknown files 404', async () => {

@@ -66,3 +66,20 @@ test('a reply never ends exactly on a 4,096-byte read', () => {
     assert.equal(JSON.parse(bytes.toString()).data.data.pad.length, total - base);
   }
 });
+
+test('the bulk shop, on request: every order packed, waiting, a template order, not downloaded, its archive in Deflate', () => {
+  const { planArchives } = require('../lib/archive-plan');
+  const shops = generateShops({ seed: 1, now: NOW, imageHost: 'http://127.0.0.1:7200', bulkOrders: 20 });
+  assert.equal(shops.length, 4);
+  const bulk = shops[3];
+  assert.equal(bulk.orders.length, 20);
+  for (const order of bulk.orders) {
+    const last = order.orders[order.orders.length - 1];
+    assert.deepEqual([order.status, order.c2btype, order.imgzip, order.imgdownload], ['WAIT_SELLER_SEND_GOODS', 'vyn', true, false]);
+    assert.ok(parsed(last).text.some((t) => t.id === 'template'), String(order.tid));
+  }
+  const bulkTids = new Set(bulk.orders.map((o) => `zip/${o.tid}.zip`));
+  const plan = planArchives(shops);
+  assert.deepEqual(new Set(plan.filter((a) => bulkTids.has(a.file)).map((a) => a.method)), new Set(['deflate']));
+  assert.deepEqual(planArchives(make(1)), plan.filter((a) => !bulkTids.has(a.file)), 'the other shops keep their archives');
+});

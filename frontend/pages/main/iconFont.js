@@ -1,13 +1,12 @@
-// The navigation's icon font, an outside resource: added to the page's fonts once, on first use.
+// The navigation's icon font, an outside resource: declared in the page once, on first use.
 import { settings } from '@/settings.js'
 
-let loading = null
+let declared = false
 
 export function loadIconFont() {
-  if (!loading) {
-    const face = new FontFace('iconfont', `url(${JSON.stringify(settings.ICON_FONT_URL)}) format("truetype")`)
-    document.fonts.add(face)
-    loading = face.load().catch((error) => console.warn('图标字体加载失败:', error))
-  }
-  return loading
+  if (declared) return
+  declared = true
+  const style = document.createElement('style')
+  style.textContent = `@font-face { font-family: 'iconfont'; src: url(${JSON.stringify(settings.ICON_FONT_URL)}) format('truetype'); }`
+  document.head.append(style)
 }

@@ -117,13 +117,15 @@ export class DrivenApp extends AppProcess {
   }
 }
 
-// WebKitWebDriver starts the binary itself: a small wrapper keeps the PID and the output.
-function writeWrapper(name, binary, files) {
+// WebKitWebDriver starts the binary itself: a small wrapper keeps the PID and the output, and
+// sets the program's own environment.
+function writeWrapper(name, binary, files, env) {
   const wrapper = path.join(scratch, `${name}.sh`)
   const pidFile = path.join(scratch, `${name}.pid`)
   fs.writeFileSync(wrapper, [
     '#!/bin/sh',
     `echo $$ > ${shellQuote(pidFile)}`,
+    ...Object.entries(env).map(([key, value]) => `export ${key}=${shellQuote(value)}`),
     `exec ${shellQuote(binary)} "$@" > ${shellQuote(files.stdout)} 2> ${shellQuote(files.stderr)}`,
     '',
   ].join('\n'), { mode: 0o755 })
@@ -131,10 +133,10 @@ function writeWrapper(name, binary, files) {
 }
 
 // Any program whose main view WebDriver can drive; the session's first page must have loaded.
-export async function startDriven(name, binary, args) {
+export async function startDriven(name, binary, args, env = {}) {
   requireDesktop()
   const files = logFiles(name)
-  const { wrapper, pidFile } = writeWrapper(name, binary, files)
+  const { wrapper, pidFile } = writeWrapper(name, binary, files, env)
   const readPid = () => Number(fs.readFileSync(pidFile, 'utf8'))
   let session
   try {
@@ -167,8 +169,8 @@ export function launch(name, binary, args = [], env = {}) {
   return new AppProcess(child.pid, files)
 }
 
-export function startApp(name, extraArgs = []) {
-  return startDriven(name, appBinary, ['--automation', ...extraArgs])
+export function startApp(name, extraArgs = [], env = {}) {
+  return startDriven(name, appBinary, ['--automation', ...extraArgs], env)
 }
 
 // The application started directly, as a person or the desktop would start it.

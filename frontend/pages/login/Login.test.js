@@ -1,0 +1,91 @@
+import { flushPromises, mount } from '@vue/test-utils'
+import ElementPlus, { ElMessage, ElMessageBox } from 'element-plus'
+import { createPinia, setActivePinia } from 'pinia'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { AccountStorage } from '@/services/accountStorage.js'
+import { autoDownloadService } from '@/services/autoDownloadService.js'
+import { installFakeNative, removeFakeNative } from '@/services/testing/fakeNative.js'
+import Login from './Login.vue'
+
+const NOW = new Date('2025-03-01T08:00:00Z').getTime()
+const HOUR = 60 * 60 * 1000
+
+let native
+
+async function saveAt(time, account) {
+  vi.setSystemTime(time)
+  await AccountStorage.saveAccount(account.nick, account)
+  vi.setSystemTime(NOW)
+}
+
+async function mountPage() {
+  const page = mount(Login, { global: { plugins: [createPinia(), ElementPlus], stubs: { teleport: true } } })
+  await vi.waitFor(() => expect(page.findAll('.account-card')).toHaveLength(2))
+  // The mount's last step reads the settings file, which writes it on a first start.
+  await vi.waitFor(() => expect(native.file('download_config.json')).toBeDefined())
+  await flushPromises()
+  return page
+}
+
+const card = (page, nick) => page.findAll('.account-card').find((c) => c.find('.account-nick').text() === nick)
+const buttons = (c) => c.findAll('.account-actions button').map((b) => b.text())
+
+beforeEach(async () => {
+  vi.useFakeTimers({ toFake: ['Date'] })
+  vi.setSystemTime(NOW)
+  for (const level of ['log', 'warn', 'error']) vi.spyOn(console, level).mockImplementation(() => {})
+  setActivePinia(createPinia())
+  localStorage.clear()
+  native = installFakeNative()
+  // Listening for deep links goes to the native side too; this page never gets one.
+  native.fail('plugin:event|listen', 'not here')
+  await saveAt(NOW - HOUR, { nick: 'shop:assistant', token: 'c1', type: 'tb', seller_id: '1', access_token: 'a1', refresh_token: 'r1' })
+  await saveAt(NOW - 3 * HOUR, { nick: 'old', token: 'c2', type: 'dy', seller_id: '2', access_token: 'a2', refresh_token: 'r2' })
+})
+afterEach(() => {
+  removeFakeNative()
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+describe('the account page', () => {
+  it('shows a valid and an expired card, and completes the extraction map on its first start', async () => {
+    const page = await mountPage()
+    const valid = card(page, 'shop:assistant')
+    expect(valid.find('.badge').text()).toBe('自动下载未开启')
+    expect(valid.text()).toContain('类型: 淘天店')
+    expect(valid.find('.el-switch').classes()).toContain('is-checked')
+    expect(buttons(valid)).toEqual(['订单管理', '自动下载设置', '删除账号'])
+
+    const expired = card(page, 'old')
+    expect(expired.find('.badge').text()).toBe('账号已过期，点击重新授权')
+    expect(expired.text()).toContain('类型: 抖音店')
+    expect(expired.find('.el-switch').exists()).toBe(false)
+    expect(buttons(expired)).toEqual(['删除账号'])
+
+    expect(JSON.parse(localStorage.getItem('autoZipLoacl'))).toEqual({ shop_tb: true, old_dy: true })
+  })
+
+  it('keeps the card and shows the failure when the account cannot be deleted', async () => {
+    const page = await mountPage()
+    vi.spyOn(ElMessageBox, 'confirm').mockResolvedValue('confirm')
+    vi.spyOn(ElMessage, 'success')
+    vi.spyOn(ElMessage, 'error')
+    vi.spyOn(autoDownloadService, 'removeAccount')
+    native.fail('plugin:fs|write_text_file', 'failed to write file: Read-only file system', 1)
+
+    await card(page, 'shop:assistant').findAll('.account-actions button')[2].trigger('click')
+    await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledWith('删除账号失败'))
+    expect(ElMessageBox.confirm.mock.calls[0][1]).toBe('提示')
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    expect(autoDownloadService.removeAccount).not.toHaveBeenCalled()
+    expect(card(page, 'shop:assistant')).toBeDefined()
+
+    await card(page, 'shop:assistant').findAll('.account-actions button')[2].trigger('click')
+    await vi.waitFor(() => expect(ElMessage.success).toHaveBeenCalledWith('操作成功'))
+    expect(autoDownloadService.removeAccount).toHaveBeenCalledWith('shop_tb')
+    await flushPromises()
+    expect(page.findAll('.account-card')).toHaveLength(1)
+    expect(Object.keys(native.json('accounts.json').currentAccount)).toEqual(['old_dy'])
+  })
+})
