@@ -13,6 +13,7 @@ const { createRouter } = require('./http-router');
 const { fileRoutes } = require('./file-routes');
 const { signInRoutes } = require('./sign-in-pages');
 const { infoRoutes } = require('./info-pages');
+const { iconFontRoutes } = require('./icon-font');
 
 function listen(server, host, port) {
   return new Promise((resolve, reject) => {
@@ -66,6 +67,7 @@ async function startSandbox(options = {}) {
       ...fileRoutes({ settings, state, faults, rate: options.rate }),
       ...signInRoutes({ settings, state, tokens }),
       ...infoRoutes({ settings }),
+      ...iconFontRoutes({ settings }),
     ];
     const route = createRouter({ settings: original, routes, faults, log: options.log });
     for (const { listener, server } of bound) {

@@ -28,7 +28,11 @@ function lineParts(line) {
   return parts
 }
 
-const finish = (parts) => parts.join('_').replace(FORBIDDEN, '').slice(0, MAX_NAME)
+// Cut to the limit in UTF-16 units, never through a character, as the automatic download cuts.
+function finish(parts) {
+  const kept = parts.join('_').replace(FORBIDDEN, '').slice(0, MAX_NAME)
+  return /[\uD800-\uDBFF]$/.test(kept) ? kept.slice(0, -1) : kept
+}
 
 const head = (order) => [order.buyer_nick ?? '', `<${order.tid}>`]
 

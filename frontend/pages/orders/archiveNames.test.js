@@ -1,4 +1,5 @@
 import { describe, expect, test, vi } from 'vitest'
+import { generateImageName } from '@/services/autoDownloadRules.js'
 import { lineArchiveName, memoTableFile, orderArchiveName } from './archiveNames.js'
 
 const custom = (text) => JSON.stringify({ pic: [], text })
@@ -16,6 +17,7 @@ const EXAMPLE = {
 describe('orderArchiveName', () => {
   test('the naming example: the SKU\'s first ":" becomes "_", the rest and the brackets go', () => {
     expect(`${orderArchiveName(EXAMPLE)}.zip`).toBe('小王_123_颜色_红色;尺码L_名字_Tom_祝福语_生日快乐.zip')
+    expect(generateImageName(EXAMPLE)).toBe(orderArchiveName(EXAMPLE))
   })
 
   // The same orders named by the automatic download (cases without an empty text entry agree).
@@ -25,6 +27,7 @@ describe('orderArchiveName', () => {
     ['lines in order', { tid: 1, buyer_nick: 'n', orders: [{ sku_properties_name: 'a:1' }, { customization: custom([{ key: 'k', content: 'v' }]) }] }, 'n_1_a_1_k_v'],
   ])('%s', (_, order, expected) => {
     expect(orderArchiveName(order)).toBe(expected)
+    expect(generateImageName(order)).toBe(expected)
   })
 
   test('an entry with neither key nor content ends that line\'s texts; later lines still count', () => {
@@ -47,6 +50,8 @@ describe('orderArchiveName', () => {
     const name = orderArchiveName({ tid: 1, buyer_nick: '长'.repeat(300), orders: [] })
     expect(name).toHaveLength(255)
     expect(name).toBe('长'.repeat(255))
+    // Never through a character of two UTF-16 units.
+    expect(orderArchiveName({ tid: 1, buyer_nick: `${'a'.repeat(254)}😀`, orders: [] })).toBe('a'.repeat(254))
   })
 
   test('no order: empty', () => {
