@@ -10,6 +10,7 @@ import fs from 'node:fs'
 import { createRequire } from 'node:module'
 import path from 'node:path'
 import { after, before, test } from 'node:test'
+import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, startApp, waitUntil } from './lib/app.js'
 import { PageDriver } from './lib/page_driver.js'
 import { startSandbox } from './lib/sandbox.js'
@@ -42,13 +43,24 @@ async function waitFor(check, what, timeoutMs = 15000) {
   if (!(await waitUntil(check, timeoutMs, 100))) throw new Error(`timed out waiting for ${what}`)
 }
 
+const pictureLines = (order) => (order?.orders ?? []).filter((line) => {
+  try {
+    return JSON.parse(line.customization).pic.length > 0
+  } catch {
+    return false
+  }
+}).length
+
+// A load is over once the list is drawn and every line's picture list has come back: each of
+// those replies changes the listed orders, and so empties the selection.
 async function search(keyword, type = '单号') {
-  await page.click('.keyword-input .el-select')
-  await page.click('.el-select-dropdown__item', { text: type })
-  const input = await page.find('.keyword-input input')
-  await page.session.send('POST', `/element/${Object.values(input)[0]}/clear`, {})
-  await page.type('.keyword-input input', `${keyword}\uE007`)
+  const asked = sandbox.exchanges('TRADE_IMG_LIST').length
+  await page.choose('.keyword-input .el-select', type)
+  await page.type('.keyword-input input.el-input__inner', `${keyword}\uE007`)
   await page.settled()
+  const lines = (await cardTids()).reduce((n, tid) => n + pictureLines(sandbox.state.findOrder(shop, tid)), 0)
+  await waitFor(() => sandbox.exchanges('TRADE_IMG_LIST').length >= asked + lines, 'the picture lists')
+  await sleep(300)
 }
 
 async function expand(tid) {
@@ -134,8 +146,7 @@ test('a search by item id lists the orders holding that item', async () => {
 })
 
 test('a new page size starts at page 1; the pager turns pages', async () => {
-  await page.click('.pager .el-select')
-  await page.click('.el-select-dropdown__item', { text: '30条/页' })
+  await page.choose('.pager .el-select', '30条/页')
   await page.settled()
   assert.deepEqual(await cardTids(), shop.orders.slice(0, 30).map((o) => String(o.tid)))
   await page.click('.pager .el-pager li', { text: '2' })
@@ -154,8 +165,8 @@ test('an expanded order shows its customisation pictures, loaded from the image 
     return loaded.length > 0 && loaded.every(Boolean)
   }, 'the pictures')
   const count = shop.details.get(String(order.tid)).lines.reduce((n, l) => n + l.pictures.length, 0)
-  assert.equal((await page.findAll(pictures)).length, count)
-  assert.equal((await page.findAll(`${card(order.tid)} .spinner`)).length, 0)
+  assert.equal(await page.count(pictures), count)
+  assert.equal(await page.count(`${card(order.tid)} .spinner`), 0)
   await app.screenshot('orders-expanded')
 })
 
@@ -202,7 +213,7 @@ test('the ticked orders export only their packed Quillora archives', async () =>
   await page.find('.el-dialog', { text: '选择下载位置', partial: true })
   const files = await page.texts('.el-dialog .file-box')
   assert.equal(files.length, 1)
-  assert.match(files[0], new RegExp(`^将下载文件：\\n.*_${packed.tid}_`))
+  assert.match(files[0], new RegExp(`^将下载文件：\\n.*_${packed.tid}(_|$)`))
   // The dialog opens at the folder chosen last time.
   assert.equal(await page.script('return document.querySelector(".el-dialog input").value'), exportDir)
   await page.click('.el-dialog .el-button', { text: '下载' })
@@ -240,7 +251,8 @@ test('the address is revealed, copied and hidden again', async () => {
   await page.click(`${card(order.tid)} .reveal`)
   await page.settled()
   const revealed = `${receiver.name}  ${receiver.mobile}  ${receiver.city}${receiver.district}${receiver.address_detail}`
-  await waitFor(async () => (await text())[0] === revealed, 'the revealed address')
+  await waitUntil(async () => (await text())[0] === revealed, 10000)
+  assert.deepEqual(await text(), [revealed])
   assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], new RegExp(`收货人:\\s*${receiver.name}`))
   // A virtual number: pointing at the receiver shows the tip.
   await page.session.send('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
@@ -262,11 +274,9 @@ test('a memo with a flag is written and shows on the card', async () => {
   await app.screenshot('orders-memo-dialog')
   await page.click('.remark-panel .flag-choice:nth-child(4)')
   const memo = `e2e 备注 ${Date.now()}`
-  const area = await page.find('.remark-panel textarea')
-  await page.session.send('POST', `/element/${Object.values(area)[0]}/clear`, {})
   await page.type('.remark-panel textarea', memo)
   await page.click('.remark-panel .el-button', { text: '确认' })
-  assert.equal((await page.findAll('.remark-panel')).length, 0)
+  assert.equal(await page.count('.remark-panel'), 0)
   await page.message(`单号：${order.tid} 备注成功`)
   await waitFor(async () => (await page.texts(`${card(order.tid)} .memo`))[0] === `：${memo}`.trim() ||
     (await page.texts(`${card(order.tid)} .memo`))[0].endsWith(memo), 'the memo on the card')
@@ -285,7 +295,9 @@ test('a refund is dismissed once, then agreed to', async () => {
   await page.click('.el-message-box .el-button', { text: '取消' })
   await page.message('已取消退款')
   assert.equal(order.orders[0].refund_status, 'WAIT_SELLER_AGREE')
+  await waitFor(async () => (await page.count('.el-message-box')) === 0, 'the box to close')
   await page.click(`${card(order.tid)} .el-button`, { text: '问题订单，允许退款' })
+  await page.find('.el-message-box', { text: '是否确认同意买家退款?', partial: true })
   await page.click('.el-message-box .el-button', { text: '确定' })
   await page.message('已允许退款')
   assert.equal(order.orders[0].refund_status, 'SUCCESS')

@@ -11,7 +11,8 @@ const FIND = `
   const roots = within ? [...document.querySelectorAll(within)] : [document]
   const seen = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden'
   const matches = (e) => text === null || (partial ? e.textContent.includes(text) : e.textContent.trim() === text)
-  return roots.flatMap((root) => [...root.querySelectorAll(selector)]).filter((e) => seen(e) && matches(e))`
+  const found = roots.flatMap((root) => [...root.querySelectorAll(selector)]).filter((e) => seen(e) && matches(e))`
+const MOVED_AWAY = 'move target out of bounds'
 
 export class PageDriver {
   constructor(session) {
@@ -23,35 +24,72 @@ export class PageDriver {
   }
 
   findAll(selector, { text = null, within = null, partial = false } = {}) {
-    return this.script(FIND, [selector, text, within, partial])
+    return this.script(`${FIND}; return found`, [selector, text, within, partial])
   }
 
   async find(selector, options = {}, timeoutMs = 10000) {
     let found = null
     await waitUntil(async () => {
-      found = (await this.findAll(selector, options))[0] ?? null
+      // An element replaced while it is sent back is looked for again.
+      found = (await this.findAll(selector, options).catch(() => []))[0] ?? null
       return found !== null
     }, timeoutMs, 100)
     if (!found) throw new Error(`nothing visible matches ${selector} ${JSON.stringify(options)}`)
     return found
   }
 
-  // A real pointer click in the middle of the element, once it is scrolled into view.
+  // A real pointer click in the middle of the element, once it is scrolled into view. While the
+  // page is still moving (an overlay fading, a list redrawn) the driver may place the element
+  // outside the view: then it is found and tried again.
   async click(selector, options = {}) {
-    const element = await this.find(selector, options)
-    await this.script('arguments[0].scrollIntoView({ block: "center" })', [element])
-    await this.session.click(element[ELEMENT])
+    for (let attempt = 1; ; attempt++) {
+      const element = await this.find(selector, options)
+      await this.script('arguments[0].scrollIntoView({ block: "center" })', [element])
+      try {
+        await this.session.click(element[ELEMENT])
+        return
+      } catch (failure) {
+        if (attempt === 10 || !String(failure.message).includes(MOVED_AWAY)) throw failure
+        await this.session.send('DELETE', '/actions').catch(() => {})
+        await new Promise((resolve) => setTimeout(resolve, 200))
+      }
+    }
   }
 
+  // Picks an option of an Element Plus select: opens it, waits for the list to stand still, clicks
+  // the option and waits for the list to close.
+  async choose(selectSelector, optionText) {
+    const option = ['.el-select-dropdown__item', { text: optionText }]
+    for (let attempt = 1; attempt <= 3; attempt++) {
+      if ((await this.count(...option)) === 0) await this.click(selectSelector)
+      const still = await waitUntil(async () => (await this.count(...option)) === 1 &&
+        (await this.count('.el-select-dropdown, .el-popper', { partial: true, text: optionText })) > 0 &&
+        (await this.script('return !document.querySelector("[class*=-enter-active], [class*=-leave-active]")')), 3000, 50)
+      if (!still) continue
+      await this.click(...option)
+      if (await waitUntil(async () => (await this.count(...option)) === 0, 3000, 50)) return
+    }
+    throw new Error(`could not choose "${optionText}" in ${selectSelector}`)
+  }
+
+  // Types into the field after emptying it as deleting its text would.
   async type(selector, text, options = {}) {
     const element = await this.find(selector, options)
-    await this.script('arguments[0].scrollIntoView({ block: "center" }); arguments[0].focus()', [element])
+    await this.script(`const field = arguments[0]
+      field.scrollIntoView({ block: 'center' })
+      field.focus()
+      field.value = ''
+      field.dispatchEvent(new Event('input', { bubbles: true }))`, [element])
     await this.session.send('POST', `/element/${element[ELEMENT]}/value`, { text })
   }
 
-  async texts(selector, options = {}) {
-    const elements = await this.findAll(selector, options)
-    return this.script('return arguments[0].map((e) => e.innerText.trim())', [elements])
+  // Counted in the page, so an element that goes away meanwhile is never sent back.
+  count(selector, { text = null, within = null, partial = false } = {}) {
+    return this.script(`${FIND}; return found.length`, [selector, text, within, partial])
+  }
+
+  texts(selector, { text = null, within = null, partial = false } = {}) {
+    return this.script(`${FIND}; return found.map((e) => e.innerText.trim())`, [selector, text, within, partial])
   }
 
   // Resolves once a message with that text is shown; the messages shown so far stay readable.
@@ -71,7 +109,7 @@ export class PageDriver {
 
   // Waits until no loading overlay is left on the page.
   async settled(timeoutMs = 15000) {
-    const done = await waitUntil(async () => (await this.findAll('.el-loading-mask')).length === 0, timeoutMs, 100)
+    const done = await waitUntil(async () => (await this.count('.el-loading-mask')) === 0, timeoutMs, 100)
     if (!done) throw new Error('the loading overlay never closed')
   }
 }
