@@ -167,6 +167,7 @@ test('an expanded order shows its customisation pictures, loaded from the image 
   const count = shop.details.get(String(order.tid)).lines.reduce((n, l) => n + l.pictures.length, 0)
   assert.equal(await page.count(pictures), count)
   assert.equal(await page.count(`${card(order.tid)} .spinner`), 0)
+  await page.script('document.querySelector(arguments[0]).scrollIntoView({ block: "start" })', [card(order.tid)])
   await app.screenshot('orders-expanded')
 })
 
