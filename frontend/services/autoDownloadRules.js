@@ -6,6 +6,9 @@ export const PAGES_IN_FLIGHT = 3
 export const WAITING_STATUS = 'WAIT_SELLER_SEND_GOODS'
 export const CUSTOM_TOOLS = Object.freeze(['vyn', 'afterbuy'])
 const NAME_LIMIT = 255
+// The file system counts a name's bytes, and Chinese text takes three a character: room is left
+// for ".zip" and the "(n)" the native side adds when the name is taken.
+const NAME_BYTES = 240
 const FORBIDDEN_IN_NAME = /[<>/\\|:*?"]/g
 
 // The sweep judges expiry by the lifetime the server gave, not the account store's fixed two hours.
@@ -82,11 +85,24 @@ function namePartsOfLine(line) {
   return parts
 }
 
-// Cut to the limit in UTF-16 units, never through a character: half a surrogate pair is no
-// text the native side can take as a file name.
+const utf8Bytes = (character) => {
+  const point = character.codePointAt(0)
+  if (point < 0x80) return 1
+  if (point < 0x800) return 2
+  return point < 0x10000 ? 3 : 4
+}
+
+// At most 255 UTF-16 units and as many bytes as a file name can hold, never through a character:
+// half a surrogate pair is no text the native side can take as a file name.
 function cut(text) {
-  const kept = text.slice(0, NAME_LIMIT)
-  return /[\uD800-\uDBFF]$/.test(kept) ? kept.slice(0, -1) : kept
+  let kept = ''
+  let bytes = 0
+  for (const character of text) {
+    bytes += utf8Bytes(character)
+    if (kept.length + character.length > NAME_LIMIT || bytes > NAME_BYTES) break
+    kept += character
+  }
+  return kept
 }
 
 export function generateImageName(order) {

@@ -34,10 +34,13 @@ describe('generateImageName', () => {
     error.mockRestore()
   })
 
-  it('keeps 255 UTF-16 units and never half a character', () => {
-    expect(generateImageName({ buyer_nick: 'n'.repeat(300), tid: 1, orders: [] })).toBe('n'.repeat(255))
-    const name = generateImageName({ buyer_nick: `${'n'.repeat(254)}😀`, tid: 1, orders: [] })
-    expect(name).toBe('n'.repeat(254))
+  it.each([
+    ['Latin text', 'n'.repeat(300), 'n'.repeat(240)],
+    ['Chinese text, three bytes a character', '定'.repeat(100), '定'.repeat(80)],
+    ['an emoji across the limit', `${'n'.repeat(238)}😀`, 'n'.repeat(238)],
+  ])('cuts %s to a name the file system takes, with room for ".zip" and "(n)"', (_, nick, name) => {
+    expect(generateImageName({ buyer_nick: nick, tid: 1, orders: [] })).toBe(name)
+    expect(new TextEncoder().encode(`${name}(10).zip`).length).toBeLessThanOrEqual(255)
   })
 })
 

@@ -22,11 +22,19 @@ export function readAutoZipSwitches() {
   }
 }
 
+// A burst of completions before the accounts are loaded waits for one load, not one each.
+let accountsLoad = null
+
 // Download records carry no tokens: the mark takes the account's from the account store.
 async function accessTokenOf(userinfo) {
   const store = useAccountStore()
   const key = accountKey(userinfo)
-  if (!store.accounts[key]) await store.loadAccounts()
+  if (!store.accounts[key]) {
+    accountsLoad ??= store.loadAccounts().finally(() => {
+      accountsLoad = null
+    })
+    await accountsLoad
+  }
   const account = store.accounts[key]
   if (!account) throw new Error(`账号 ${key} 不存在`)
   return account.access_token

@@ -17,6 +17,7 @@ const browserLog = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'accounts-brows
 let sandbox
 let app
 let launches = 0
+let failures = 0
 
 // Stands in for the desktop's browser: writes down each address the page opens.
 function installFakeBrowser() {
@@ -35,33 +36,54 @@ function installFakeBrowser() {
 
 const browsed = () => (fs.existsSync(browserLog) ? fs.readFileSync(browserLog, 'utf8').split('\n').filter(Boolean) : [])
 
+// A check that never passes leaves a picture of the page behind.
 async function settled(check, what, timeoutMs = 10000) {
-  assert.ok(await waitUntil(check, timeoutMs, 100), what)
+  if (await waitUntil(check, timeoutMs, 100)) return
+  await app?.screenshot(`accounts-failed-${++failures}`).catch(() => {})
+  assert.fail(what)
 }
 
 const page = (script, args) => app.session.execute(script, args)
 const hash = () => page('return location.hash')
 const texts = (css) => page('return [...document.querySelectorAll(arguments[0])].map((e) => e.innerText.trim())', [css])
 
-// Clicks, as a person would, the element an XPath finds once it shows.
+// Clicks, as a person would, the element an XPath finds once it shows and has stood still for a
+// few looks (dialogs and boxes zoom in, and on a loaded machine their animation starts late).
 async function clickXPath(xpath, what = xpath) {
   let id = null
+  const looks = []
   await settled(async () => {
     try {
       id = (await app.session.send('POST', '/element', { using: 'xpath', value: xpath }))[ELEMENT]
-      return await page('const r = arguments[0].getBoundingClientRect(); return r.width > 0 && r.height > 0',
-        [{ [ELEMENT]: id }])
+      const rect = await page(`const r = arguments[0].getBoundingClientRect()
+        const moving = document.getAnimations()
+          .some((a) => a.playState === 'running' && a.effect?.target?.contains(arguments[0]))
+        return r.width > 0 && r.height > 0 && !moving && JSON.stringify(r)`,
+      [{ [ELEMENT]: id }])
+      looks.push(rect)
+      return looks.length >= 3 && looks.slice(-3).every((look) => look && look === rect)
     } catch {
       return false
     }
-  }, `${what} never showed`)
+  }, `${what} never showed`, 20000)
   await app.session.click(id)
+}
+
+// A click whose effect a check can see, clicked again while it has none: a click that lands while
+// a dialog is still opening is lost.
+async function clickUntil(xpath, check, what) {
+  for (let attempt = 0; attempt < 3; attempt++) {
+    await clickXPath(xpath)
+    if (await waitUntil(check, 3000, 100)) return
+  }
+  await settled(check, what, 0)
 }
 
 const button = (text, scope = '') => `${scope}//button[normalize-space(.)=${JSON.stringify(text)}]`
 const cardOf = (nick) => `//div[contains(@class,'account-card')][.//h3[normalize-space(.)=${JSON.stringify(nick)}]]`
 const cards = () => texts('.account-card .account-nick')
 const messages = () => texts('.el-message__content')
+const visibleOverlays = () => page("return [...document.querySelectorAll('.el-overlay')].filter((o) => getComputedStyle(o).display !== 'none').length")
 
 async function start(name, env) {
   app = await startApp(name, [], env)
@@ -103,9 +125,9 @@ function changeStoredAccount(key, change) {
 
 async function signInThroughPage(sellerId) {
   const opened = browsed().length
-  await clickXPath(button('+ 添加新账号'))
-  await clickXPath(button('淘天店', "//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='选择登录类型']]"))
-  await settled(() => browsed().length > opened, 'the authorisation page was not opened in the browser')
+  await clickUntil(button('+ 添加新账号'), async () => (await visibleOverlays()) === 1, 'the type dialog did not open')
+  await clickUntil(button('淘天店', "//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='选择登录类型']]"),
+    () => browsed().length > opened, 'the authorisation page was not opened in the browser')
   const authorize = browsed().at(-1)
   return { authorize, link: await followSignIn(authorize, sellerId) }
 }
@@ -116,9 +138,11 @@ before(async () => {
   await start('accounts')
 })
 
+// The suites of a run share the data folder: the next one starts without these accounts.
 after(async () => {
   await stopApp()
   await sandbox?.stop()
+  for (const file of ['accounts.json', 'download_config.json']) fs.rmSync(path.join(appDataDir, 'vyn_data', file), { force: true })
 })
 
 test('a shop signs in through the browser and the deep link: its card appears, its tokens stored encrypted', async () => {
@@ -160,6 +184,55 @@ test('a shop signs in through the browser and the deep link: its card appears, i
   await app.screenshot('accounts-light')
 })
 
+// The person's side of the native folder picker: the folder typed in once it is on the screen.
+async function pickFolder(folder) {
+  let id = ''
+  await settled(() => {
+    try {
+      id = execFileSync('xdotool', ['search', '--name', '^请选择文件下载目录$'], { encoding: 'utf8' }).trim().split('\n')[0]
+      return true
+    } catch {
+      return false
+    }
+  }, 'no folder picker')
+  execFileSync('xdotool', ['windowactivate', '--sync', id])
+  for (const step of [['key', 'ctrl+l'], ['type', '--delay', '20', `${folder}/`], ['key', 'Return']]) execFileSync('xdotool', step)
+}
+
+test('automatic download settings: a folder is required, saved settings show on the card, off dims the rows', async () => {
+  const nick = '木棉工坊:小周'
+  const dialog = `//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='自动下载设置 - ${nick}']]`
+  await clickUntil(button('自动下载设置', cardOf(nick)), async () => (await visibleOverlays()) === 1, 'no settings dialog')
+  await clickUntil(`${dialog}//div[contains(@class,'el-switch')]`,
+    async () => (await texts('.settings-state')).includes('已开启'), 'the switch did not turn on')
+  await app.screenshot('accounts-settings')
+  await clickUntil(button('保存设置', dialog), async () => (await messages()).includes('请选择文件下载地址'), 'no refusal')
+
+  const folder = path.join(process.env.HOME, '自动下载')
+  fs.mkdirSync(folder, { recursive: true })
+  await clickXPath(button('浏览', dialog))
+  await pickFolder(folder)
+  await settled(() => page("return document.querySelector('.settings-path input').value === arguments[0]", [folder]), 'the folder was not taken')
+  await clickUntil(button('保存设置', dialog), async () => (await messages()).includes('自动下载设置已保存'), 'not saved')
+  await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+  await settled(async () => /自动下载已开启[\s\S]*自动下载间隔: 30秒/.test((await texts('.account-card'))[0]), 'the card does not show the settings')
+  const config = JSON.parse(fs.readFileSync(path.join(appDataDir, 'vyn_data', 'download_config.json'), 'utf8'))
+  assert.deepEqual([config['木棉工坊_tb'].autoDownloadEnabled, config['木棉工坊_tb'].defaultDownloadPath], [true, folder])
+
+  await clickUntil(button('自动下载设置', cardOf(nick)), async () => (await visibleOverlays()) === 1, 'no settings dialog')
+  await settled(async () => (await texts('.settings-current'))[0] === folder, 'no current folder row')
+  await clickUntil(`${dialog}//div[contains(@class,'el-switch')]`,
+    async () => (await texts('.settings-state')).includes('已关闭'), 'the switch did not turn off')
+  await settled(() => page(`const rows = [...document.querySelectorAll('.settings-row.dimmed')]
+    return rows.length === 2 && rows.every((row) => getComputedStyle(row).opacity === '0.6') &&
+      document.querySelector('.settings-row.dimmed .el-button').disabled`), 'the rows are not dimmed')
+  await clickUntil(button('取消', dialog), async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+
+  await clickUntil(`${cardOf(nick)}//div[contains(@class,'el-switch')]`,
+    async () => JSON.parse(await page("return localStorage.getItem('autoZipLoacl')"))['木棉工坊_tb'] === false,
+    'the extraction switch was not stored')
+})
+
 test('the same link delivered twice is exchanged once; a refused exchange shows the server\'s reason', async () => {
   const { link } = await signInThroughPage('2201000003')
   const before = sandbox.exchanges('EXCHANGE_TOKEN').length
@@ -192,13 +265,15 @@ test('the main page: its navigation with the seller, the icon font, collapse, an
   const widths = await page(`return [...document.querySelectorAll('.nav_menu_item .iconfont')]
     .map((i) => i.getBoundingClientRect().width)`)
   assert.ok(widths.every((w) => w >= 15 && w <= 17), `icon widths ${widths}`)
+  await settled(async () => (await messages()).length === 0, 'earlier messages stay')
   await app.screenshot('accounts-nav')
 
   await clickXPath("//li[@data-type='downloadList']")
   await settled(async () => (await texts('.nav_memu_active'))[0] === '下载列表', 'the download list did not become active')
   await clickXPath("//span[contains(@class,'nav_toggle')]")
   await settled(async () => (await texts('.nav_menu_item')).join() === ',', 'the names still show when collapsed')
-  assert.equal(await page("return document.querySelector('.nav').getBoundingClientRect().width"), 56)
+  await settled(async () => (await page("return document.querySelector('.nav').getBoundingClientRect().width")) === 56,
+    'the collapsed column is not 56 px wide')
   await app.session.send('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
     actions: [{ type: 'pointerMove', origin: { [ELEMENT]: (await app.session.send('POST', '/element', { using: 'xpath', value: "//li[@data-type='order']" }))[ELEMENT] }, x: 0, y: 0 }] }] })
   await settled(async () => (await texts('.el-popper.is-dark')).includes('订单管理'), 'no tooltip on the collapsed item')
@@ -253,16 +328,16 @@ test('an expired account shows only its re-authorisation badge and delete button
 })
 
 test('deleting an account asks first, then removes its card and its record', async () => {
-  await clickXPath(button('删除账号', cardOf('星河定制')))
-  await settled(async () => (await texts('.el-message-box__title')).includes('提示'), 'no confirm box')
+  const box = "//div[contains(@class,'el-message-box')]"
+  const boxShown = async () => (await visibleOverlays()) === 1 && (await texts('.el-message-box__title')).includes('提示')
+  await clickUntil(button('删除账号', cardOf('星河定制')), boxShown, 'no confirm box')
   assert.match((await texts('.el-message-box__message'))[0], /确定要删除 星河定制 账号吗？/)
-  await clickXPath(button('取消', "//div[contains(@class,'el-message-box')]"))
+  await clickUntil(button('取消', box), async () => (await visibleOverlays()) === 0, 'the box stayed')
   await new Promise((resolve) => setTimeout(resolve, 500))
   assert.equal((await cards()).length, 3)
 
-  await clickXPath(button('删除账号', cardOf('星河定制')))
-  await clickXPath(button('确定', "//div[contains(@class,'el-message-box')]"))
-  await settled(async () => (await messages()).includes('操作成功'), 'no success message')
+  await clickUntil(button('删除账号', cardOf('星河定制')), boxShown, 'no confirm box')
+  await clickUntil(button('确定', box), async () => (await messages()).includes('操作成功'), 'no success message')
   await settled(async () => !(await cards()).includes('星河定制'), 'the card stayed')
   assert.deepEqual(Object.keys(storedAccounts()).sort(), ['木棉工坊_tb', '青柠手作旗舰店_tb'].sort())
 })

@@ -307,7 +307,7 @@ test('the float window shows over the main window, transparent where its page pa
     style.textContent = css
     document.head.append(style)
     requestAnimationFrame(() => requestAnimationFrame(() => done()))`, [css])
-  await paint('html, body, #app, .vyn-box { background: rgb(255, 0, 255) !important }')
+  await paint('html, body, #app, .vyn-box, .login-page { background: rgb(255, 0, 255) !important }')
   await usePage(app, FLOAT_PAGE)
   try {
     await paint('.float-ball { position: fixed; inset: 0; border-radius: 24px; background: rgb(33, 150, 243) }')

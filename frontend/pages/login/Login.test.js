@@ -10,6 +10,9 @@ import Login from './Login.vue'
 const NOW = new Date('2025-03-01T08:00:00Z').getTime()
 const HOUR = 60 * 60 * 1000
 
+// Lazy pages and the fake native side answer late on a loaded machine.
+const SLOW = { timeout: 10000 }
+
 let native
 
 async function saveAt(time, account) {
@@ -20,9 +23,9 @@ async function saveAt(time, account) {
 
 async function mountPage() {
   const page = mount(Login, { global: { plugins: [createPinia(), ElementPlus], stubs: { teleport: true } } })
-  await vi.waitFor(() => expect(page.findAll('.account-card')).toHaveLength(2))
+  await vi.waitFor(() => expect(page.findAll('.account-card')).toHaveLength(2), SLOW)
   // The mount's last step reads the settings file, which writes it on a first start.
-  await vi.waitFor(() => expect(native.file('download_config.json')).toBeDefined())
+  await vi.waitFor(() => expect(native.file('download_config.json')).toBeDefined(), SLOW)
   await flushPromises()
   return page
 }
@@ -48,7 +51,7 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-describe('the account page', () => {
+describe('the account page', { timeout: 30000 }, () => {
   it('shows a valid and an expired card, and completes the extraction map on its first start', async () => {
     const page = await mountPage()
     const valid = card(page, 'shop:assistant')
@@ -75,14 +78,14 @@ describe('the account page', () => {
     native.fail('plugin:fs|write_text_file', 'failed to write file: Read-only file system', 1)
 
     await card(page, 'shop:assistant').findAll('.account-actions button')[2].trigger('click')
-    await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledWith('删除账号失败'))
+    await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledWith('删除账号失败'), SLOW)
     expect(ElMessageBox.confirm.mock.calls[0][1]).toBe('提示')
     expect(ElMessage.success).not.toHaveBeenCalled()
     expect(autoDownloadService.removeAccount).not.toHaveBeenCalled()
     expect(card(page, 'shop:assistant')).toBeDefined()
 
     await card(page, 'shop:assistant').findAll('.account-actions button')[2].trigger('click')
-    await vi.waitFor(() => expect(ElMessage.success).toHaveBeenCalledWith('操作成功'))
+    await vi.waitFor(() => expect(ElMessage.success).toHaveBeenCalledWith('操作成功'), SLOW)
     expect(autoDownloadService.removeAccount).toHaveBeenCalledWith('shop_tb')
     await flushPromises()
     expect(page.findAll('.account-card')).toHaveLength(1)

@@ -6,6 +6,9 @@ import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
 import MainApp from './MainApp.vue'
 
 // Each page made counts itself, so a fresh page can be told from a kept one.
+// Lazy pages and the fake native side answer late on a loaded machine.
+const SLOW = { timeout: 10000 }
+
 let made
 const counted = (name) => defineComponent({ name, setup: () => { made.push(name); return () => h('div', { class: name }) } })
 
@@ -23,7 +26,7 @@ async function mountAt(path) {
   const app = mount({ render: () => h(RouterView) }, {
     global: { plugins: [router, ElementPlus], stubs: { Fold: true, Expand: true, OrderPage: counted('OrderPage'), DownloadList: counted('DownloadList') } },
   })
-  await vi.waitFor(() => expect(app.find('.nav_menu_item').exists() || router.currentRoute.value.name === 'Login').toBe(true))
+  await vi.waitFor(() => expect(app.find('.nav_menu_item').exists() || router.currentRoute.value.name === 'Login').toBe(true), SLOW)
   await flushPromises()
   return { app, router }
 }
@@ -41,16 +44,16 @@ afterEach(() => {
   vi.restoreAllMocks()
 })
 
-describe('the main page', () => {
+describe('the main page', { timeout: 30000 }, () => {
   it('sends the seller to the account page without a chosen account', async () => {
     const { router } = await mountAt('/mainApp')
-    await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('Login'))
+    await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('Login'), SLOW)
   })
 
   it('shows the nick and the order page; choosing an item leaves no page for 100 ms, then makes it anew', async () => {
     localStorage.setItem('currentAccount', JSON.stringify({ nick: 'shop:assistant', type: 'tb', seller_id: '1' }))
     const { app, router } = await mountAt('/mainApp')
-    await vi.waitFor(() => expect(made).toEqual(['OrderPage']))
+    await vi.waitFor(() => expect(made).toEqual(['OrderPage']), SLOW)
     expect(app.find('.nav_nick').text()).toBe('shop:assistant')
     expect(items(app).map((i) => [i.attributes('data-type'), i.classes().includes('nav_memu_active'), i.text()]))
       .toEqual([['order', true, '订单管理'], ['downloadList', false, '下载列表']])
@@ -65,11 +68,11 @@ describe('the main page', () => {
     await items(app)[1].trigger('click')
     await vi.advanceTimersByTimeAsync(100)
     vi.useRealTimers()
-    await vi.waitFor(() => expect(made).toEqual(['OrderPage', 'OrderPage']))
+    await vi.waitFor(() => expect(made).toEqual(['OrderPage', 'OrderPage']), SLOW)
     expect(app.find('.DownloadList').exists()).toBe(false)
 
     await items(app)[1].trigger('click')
-    await vi.waitFor(() => expect(app.find('.DownloadList').exists()).toBe(true))
+    await vi.waitFor(() => expect(app.find('.DownloadList').exists()).toBe(true), SLOW)
     expect(items(app)[1].classes()).toContain('nav_memu_active')
 
     await app.find('.nav_toggle').trigger('click')
@@ -79,7 +82,7 @@ describe('the main page', () => {
 
     await app.find('.nav_toggle').trigger('click')
     await app.find('.nav_seller button').trigger('click')
-    await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('Login'))
+    await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('Login'), SLOW)
     expect(JSON.parse(localStorage.getItem('currentAccount')).nick).toBe('shop:assistant')
   })
 })

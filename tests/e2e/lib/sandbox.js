@@ -7,7 +7,11 @@ const { startSandbox: startServers } = require('../../../sandbox/lib/sandbox.js'
 
 export async function startSandbox(options = {}) {
   const lines = []
-  const sandbox = await startServers({ packDelayMs: 200, ...options, log: (line) => lines.push(line) })
+  const log = (line) => {
+    lines.push(line)
+    options.log?.(line)
+  }
+  const sandbox = await startServers({ packDelayMs: 200, ...options, log })
   // The order server's line per exchange: "📨 COMMAND -> ok" or "-> fail".
   const exchanges = (command) => lines.filter((line) => line.startsWith(`📨 ${command} ->`))
   return { ...sandbox, lines, exchanges }
