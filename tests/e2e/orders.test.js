@@ -84,6 +84,12 @@ function answerFolderPicker(folder) {
     }`, [folder])
 }
 
+// The dialog stands still once its opening animation is over; a click during it may miss.
+const dialogOpen = async () => {
+  await page.find('.el-dialog', { text: '选择下载位置', partial: true })
+  await waitFor(() => page.script('return !document.querySelector("[class*=-enter-active]")'), 'the dialog to stand still')
+}
+
 const exists = (file) => waitFor(() => fs.existsSync(file) && fs.statSync(file).size > 0, `file ${file}`, 30000)
 
 before(async () => {
@@ -186,7 +192,7 @@ test('exporting one order through the download dialog saves its archive and mark
   await search(String(order.tid))
   assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], /图片已打包\s*\/\s*未下载/)
   await page.click(`${card(order.tid)} .order-header .el-button`, { text: '导出图片' })
-  await page.find('.el-dialog', { text: '选择下载位置', partial: true })
+  await dialogOpen()
   assert.deepEqual(await page.texts('.el-dialog .file-box'), [`将下载文件：\n${name}.zip`])
   await app.screenshot('orders-download-dialog')
   await answerFolderPicker(exportDir)
@@ -211,7 +217,7 @@ test('the ticked orders export only their packed Quillora archives', async () =>
   const packed = orderAt(27)
   await tick(packed)
   await page.click('.foot-row .el-button', { text: '导出勾选图片' })
-  await page.find('.el-dialog', { text: '选择下载位置', partial: true })
+  await dialogOpen()
   const files = await page.texts('.el-dialog .file-box')
   assert.equal(files.length, 1)
   assert.match(files[0], new RegExp(`^将下载文件：\\n.*_${packed.tid}(_|$)`))
@@ -229,7 +235,7 @@ test('the memo table of the ticked orders is saved and their cards turn "表格�
   const ticked = shop.orders.slice(0, 15).filter((o) => o.vyn_text && !o.exportmemo).slice(0, 2)
   for (const order of ticked) await page.click(`${card(order.tid)} .order-check`)
   await page.click('.foot-row .el-button', { text: '导出勾选表格' })
-  await page.find('.el-dialog', { text: '选择下载位置', partial: true })
+  await dialogOpen()
   const files = await page.texts('.el-dialog .file-box')
   assert.deepEqual(files, [`将下载文件：\n${ticked[0].tid}.xlsx`])
   await page.click('.el-dialog .el-button', { text: '下载' })
@@ -299,6 +305,7 @@ test('a refund is dismissed once, then agreed to', async () => {
   await waitFor(async () => (await page.count('.el-message-box')) === 0, 'the box to close')
   await page.click(`${card(order.tid)} .el-button`, { text: '问题订单，允许退款' })
   await page.find('.el-message-box', { text: '是否确认同意买家退款?', partial: true })
+  await waitFor(() => page.script('return !document.querySelector("[class*=-enter-active]")'), 'the box to stand still')
   await page.click('.el-message-box .el-button', { text: '确定' })
   await page.message('已允许退款')
   assert.equal(order.orders[0].refund_status, 'SUCCESS')
