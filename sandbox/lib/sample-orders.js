@@ -11,7 +11,7 @@ const RECENT_MINUTES = [1, 3, 4, 8, 20, 45];
 const SPECIAL_ORDERS = [
   { 0: 'freshUnpacked', 1: 'freshUnpacked', 2: 'freshUnpacked', 3: 'freshUnpacked', 7: 'noLines', 9: 'refundPending',
     11: 'unreadable', 13: 'namingExample', 15: 'emptyCustomization', 19: 'templateThenPlain', 23: 'noLinesMember',
-    27: 'packedVyn', 28: 'packedAfterbuy', 31: 'virtualNumber' },
+    27: 'packedVyn', 28: 'packedAfterbuy', 31: 'virtualNumber', 33: 'markupTexts' },
   { 1: 'refundPending', 2: 'packedVyn', 4: 'packedAfterbuy' },
   { 0: 'packedVyn', 2: 'noLines' },
 ];
@@ -20,6 +20,9 @@ const STATUSES = {
   SELLER_CONSIGNED_PART: 2, PAID_FORBID_CONSIGN: 2, TRADE_CLOSED_BY_TAOBAO: 2, WAIT_SELLER_DECIDE: 1,
 };
 const TOOLS = { vyn: 50, afterbuy: 20, no: 18, other: 10, yunding: 2 };
+// Buyer texts that look like markup: a page must show them as the characters they are.
+const MARKUP_MESSAGE = '<b>加急</b><img src="x" onerror="window.__markupRan=true">';
+const MARKUP_TEXT = { id: 'name', key: '名字<i>', content: '<script>window.__markupRan=true</script>Tom' };
 const REFUNDS = { WAIT_SELLER_AGREE: 3, WAIT_BUYER_RETURN_GOODS: 1, WAIT_SELLER_CONFIRM_GOODS: 1, SELLER_REFUSE_BUYER: 1, CLOSED: 1, SUCCESS: 1 };
 
 // The sample shops with their orders. `details` holds what the server knows but
@@ -61,6 +64,27 @@ function makeOrder(random, { tid, created, special, imageHost, now }) {
     packedAfterbuy: { tool: 'afterbuy', status: 'WAIT_SELLER_SEND_GOODS', template: true, packed: true, downloaded: false, lines: 2 },
     virtualNumber: { virtual: true },
   }[special] || {};
+  const made = makeRandomOrder(random, { tid, created, special, imageHost, now, forced });
+  if (special === 'markupTexts') addMarkup(made.order);
+  return made;
+}
+
+// Laid over a random order, so the orders after it stay as the seed makes them.
+function addMarkup(order) {
+  order.buyer_message = MARKUP_MESSAGE;
+  const line = (order.orders || [])[0];
+  if (!line || !line.customization) return;
+  let customization;
+  try {
+    customization = JSON.parse(line.customization);
+  } catch {
+    return;
+  }
+  customization.text.unshift(MARKUP_TEXT);
+  line.customization = JSON.stringify(customization);
+}
+
+function makeRandomOrder(random, { tid, created, special, imageHost, now, forced }) {
   const tool = forced.tool ?? random.weighted(TOOLS);
   const status = forced.status ?? random.weighted(STATUSES);
   const designed = tool === 'vyn' || tool === 'afterbuy';

@@ -51,6 +51,7 @@ test('the sample data holds every kind of order the app must show', () => {
       'memos and flags': orders.some((o) => o.seller_memo && o.seller_flag > 0),
       'orders minutes old and days old': orders.some((o) => minutesOld(o) < 5) && orders.some((o) => minutesOld(o) > 3 * 1440),
       'orders with an empty or missing line list': orders.some((o) => Array.isArray(o.orders) && o.orders.length === 0) && orders.some((o) => !('orders' in o)),
+      'buyer texts that look like markup': orders.some((o) => o.buyer_message.startsWith('<b>')) && texts.some((t) => t.content.includes('<script>')),
       'order numbers as numbers and as texts': orders.some((o) => typeof o.tid === 'number') && orders.some((o) => typeof o.tid === 'string'),
     };
     for (const [kind, present] of Object.entries(has)) assert.ok(present, `seed ${seed}: ${kind}`);

@@ -1,0 +1,322 @@
+// The order page in the real application against the sandbox: the list with its filters, search
+// and paging, pictures, packing, the exports through the download dialog with the files arriving,
+// the address, memo and refund actions, and buyer texts that look like markup.
+//
+// The one stand-in: the native folder picker cannot be clicked from here, so the page's call of
+// the dialog facility ("plugin:dialog|open") is answered by the test with the folder to use;
+// every other call of the page goes to the native side as usual.
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import { createRequire } from 'node:module'
+import path from 'node:path'
+import { after, before, test } from 'node:test'
+import { setTimeout as sleep } from 'node:timers/promises'
+import { launchApp, startApp, waitUntil } from './lib/app.js'
+import { PageDriver } from './lib/page_driver.js'
+import { startSandbox } from './lib/sandbox.js'
+
+const require = createRequire(import.meta.url)
+const { signInLink } = require('../../sandbox/testing/helpers.js')
+
+const SHOP = '2201000001'
+const FLAG_COLORS = ['#9f9f9f', '#FF0020', '#FFF14E', '#00FE52', '#0049E9', '#E700EB']
+const exportDir = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'exports')
+
+let sandbox
+let app
+let page
+let shop
+
+const card = (tid) => `.order-card[data-tid="${tid}"]`
+const orderAt = (index) => shop.orders[index]
+const minutesOld = (order) => (Date.now() - new Date(order.created.replace(/-/g, '/')).getTime()) / 60000
+
+async function cardTids() {
+  return page.script('return [...document.querySelectorAll(".order-card")].map((e) => e.dataset.tid)')
+}
+
+async function totalShown() {
+  return page.script('return document.querySelector(".el-pagination__total")?.textContent.trim()')
+}
+
+async function waitFor(check, what, timeoutMs = 15000) {
+  if (!(await waitUntil(check, timeoutMs, 100))) throw new Error(`timed out waiting for ${what}`)
+}
+
+const pictureLines = (order) => (order?.orders ?? []).filter((line) => {
+  try {
+    return JSON.parse(line.customization).pic.length > 0
+  } catch {
+    return false
+  }
+}).length
+
+// A load is over once the list is drawn and every line's picture list has come back: each of
+// those replies changes the listed orders, and so empties the selection.
+async function search(keyword, type = '单号') {
+  const asked = sandbox.exchanges('TRADE_IMG_LIST').length
+  await page.choose('.keyword-input .el-select', type)
+  await page.type('.keyword-input input.el-input__inner', `${keyword}\uE007`)
+  await page.settled()
+  const lines = (await cardTids()).reduce((n, tid) => n + pictureLines(sandbox.state.findOrder(shop, tid)), 0)
+  await waitFor(() => sandbox.exchanges('TRADE_IMG_LIST').length >= asked + lines, 'the picture lists')
+  await sleep(300)
+}
+
+async function expand(tid) {
+  await page.click(`${card(tid)} .expand`)
+  await page.find(`${card(tid)} .line-item`)
+}
+
+// Answers the page's folder picker with `folder` from now on.
+function answerFolderPicker(folder) {
+  return page.script(`
+    const [folder] = arguments
+    const ipc = window.webkit.messageHandlers.ipc
+    const post = ipc.__native ?? ipc.postMessage.bind(ipc)
+    ipc.__native = post
+    window.__pickerCalls = []
+    ipc.postMessage = (message) => {
+      const { cmd, args } = JSON.parse(message)
+      if (cmd !== 'plugin:dialog|open') return post(message)
+      window.__pickerCalls.push(args)
+      return Promise.resolve(JSON.stringify(folder))
+    }`, [folder])
+}
+
+// The dialog stands still once its opening animation is over; a click during it may miss.
+const dialogOpen = async () => {
+  await page.find('.el-dialog', { text: '选择下载位置', partial: true })
+  await waitFor(() => page.script('return !document.querySelector("[class*=-enter-active]")'), 'the dialog to stand still')
+}
+
+const exists = (file) => waitFor(() => fs.existsSync(file) && fs.statSync(file).size > 0, `file ${file}`, 30000)
+
+before(async () => {
+  fs.mkdirSync(exportDir, { recursive: true })
+  sandbox = await startSandbox({ packDelayMs: 0 })
+  shop = sandbox.state.shopBySellerId(SHOP)
+  app = await startApp('orders')
+  page = new PageDriver(app.session)
+  // Signing in as the seller does: the sign-in page's deep link, handed over by a second launch.
+  const link = await signInLink(sandbox.settings, SHOP)
+  const second = launchApp('orders-deep-link', [link.href])
+  await second.end(10000)
+  await page.click('.account-card .el-button', { text: '订单管理' })
+  await page.find('.order-card', {}, 20000)
+  await page.settled()
+})
+
+after(async () => {
+  await app?.stop()
+  await sandbox?.stop()
+})
+
+test('the list shows the newest 15 orders of 150 with their totals', async () => {
+  assert.deepEqual(await cardTids(), shop.orders.slice(0, 15).map((o) => String(o.tid)))
+  assert.equal(await totalShown(), '共 150 条')
+  await app.screenshot('orders-list')
+})
+
+test('a filter button narrows the list, and a second click unsets it', async () => {
+  await page.click('.filter-button', { text: 'Quillora' })
+  await page.settled()
+  const vyn = shop.orders.filter((o) => o.c2btype === 'vyn')
+  assert.equal(await totalShown(), `共 ${vyn.length} 条`)
+  assert.deepEqual(await cardTids(), vyn.slice(0, 15).map((o) => String(o.tid)))
+  assert.deepEqual(await page.texts('.filter-active'), ['Quillora'])
+  await page.click('.filter-button', { text: 'Quillora' })
+  await page.settled()
+  assert.equal(await totalShown(), '共 150 条')
+  assert.deepEqual(await page.texts('.filter-active'), [])
+})
+
+test('a search by order number finds that order alone, whatever filter is set', async () => {
+  const wanted = orderAt(40)
+  await page.click('.filter-button', { text: '已备注' })
+  await page.settled()
+  await search(String(wanted.tid))
+  assert.deepEqual(await cardTids(), [String(wanted.tid)])
+  assert.equal(await totalShown(), '共 1 条')
+  await page.click('.filter-button', { text: '已备注' })
+  await page.settled()
+})
+
+test('a search by item id lists the orders holding that item', async () => {
+  const item = 680012345605
+  await search(String(item), '宝贝id')
+  const holding = shop.orders.filter((o) => (o.orders || []).some((l) => l.num_iid === item))
+  assert.equal(await totalShown(), `共 ${holding.length} 条`)
+  assert.deepEqual(await cardTids(), holding.slice(0, 15).map((o) => String(o.tid)))
+  await search('', '单号')
+})
+
+test('a new page size starts at page 1; the pager turns pages', async () => {
+  await page.choose('.pager .el-select', '30条/页')
+  await page.settled()
+  assert.deepEqual(await cardTids(), shop.orders.slice(0, 30).map((o) => String(o.tid)))
+  await page.click('.pager .el-pager li', { text: '2' })
+  await page.settled()
+  assert.deepEqual(await cardTids(), shop.orders.slice(30, 60).map((o) => String(o.tid)))
+  await page.click('.pager .el-pager li', { text: '1' })
+  await page.settled()
+})
+
+test('an expanded order shows its customisation pictures, loaded from the image host', async () => {
+  const order = orderAt(27)
+  await expand(order.tid)
+  const pictures = `${card(order.tid)} img.picture`
+  await waitFor(async () => {
+    const loaded = await page.script(`return [...document.querySelectorAll(arguments[0])].map((i) => i.complete && i.naturalWidth > 0)`, [pictures])
+    return loaded.length > 0 && loaded.every(Boolean)
+  }, 'the pictures')
+  const count = shop.details.get(String(order.tid)).lines.reduce((n, l) => n + l.pictures.length, 0)
+  assert.equal(await page.count(pictures), count)
+  assert.equal(await page.count(`${card(order.tid)} .spinner`), 0)
+  await page.script('document.querySelector(arguments[0]).scrollIntoView({ block: "start" })', [card(order.tid)])
+  await app.screenshot('orders-expanded')
+})
+
+test('packing a settled unpacked order turns its header to "图片已打包"', async () => {
+  const order = shop.orders.find((o) => o.c2btype === 'vyn' && !o.imgzip && minutesOld(o) > 10 && sandbox.state.hasPictures(shop, o))
+  await search(String(order.tid))
+  await page.click(`${card(order.tid)} .order-header .el-button`, { text: '打包' })
+  await page.message('订单正打包中，请稍后刷新页面重新查看')
+  await waitFor(async () => (await page.texts(`${card(order.tid)} .order-header`))[0].includes('图片已打包'), '图片已打包')
+  assert.equal(order.imgzip, true)
+})
+
+test('exporting one order through the download dialog saves its archive and marks it downloaded', async () => {
+  const order = orderAt(13)
+  const name = `小王_${order.tid}_颜色_红色;尺码L_名字_Tom_祝福语_生日快乐`
+  await search(String(order.tid))
+  assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], /图片已打包\s*\/\s*未下载/)
+  await page.click(`${card(order.tid)} .order-header .el-button`, { text: '导出图片' })
+  await dialogOpen()
+  assert.deepEqual(await page.texts('.el-dialog .file-box'), [`将下载文件：\n${name}.zip`])
+  await app.screenshot('orders-download-dialog')
+  await answerFolderPicker(exportDir)
+  await page.click('.el-dialog .el-button', { text: '浏览...' })
+  await waitFor(async () => (await page.script('return document.querySelector(".el-dialog input").value')) === exportDir, 'the chosen folder')
+  await page.click('.el-dialog .el-button', { text: '下载' })
+  await page.message('已添加到下载列表')
+  await exists(path.join(exportDir, `${name}.zip`))
+  await waitFor(async () => /图片已打包\s*\/\s*已下载/.test((await page.texts(`${card(order.tid)} .order-header`))[0]), '已下载')
+  assert.equal(order.imgdownload, true)
+})
+
+test('the ticked orders export only their packed Quillora archives', async () => {
+  await search('')
+  const [fresh1, fresh2] = [orderAt(0), orderAt(1)]
+  const tick = (o) => page.click(`${card(o.tid)} .order-check`)
+  await tick(fresh1)
+  await tick(fresh2)
+  await page.click('.foot-row .el-button', { text: '导出勾选图片' })
+  await page.message('没有符合条件的订单可导出')
+  await page.settled()
+  const packed = orderAt(27)
+  await tick(packed)
+  await page.click('.foot-row .el-button', { text: '导出勾选图片' })
+  await dialogOpen()
+  const files = await page.texts('.el-dialog .file-box')
+  assert.equal(files.length, 1)
+  assert.match(files[0], new RegExp(`^将下载文件：\\n.*_${packed.tid}(_|$)`))
+  // The dialog opens at the folder chosen last time.
+  assert.equal(await page.script('return document.querySelector(".el-dialog input").value'), exportDir)
+  await page.click('.el-dialog .el-button', { text: '下载' })
+  await page.message('已添加到下载列表')
+  const fileName = `${files[0].split('\n')[1]}.zip`
+  await exists(path.join(exportDir, fileName))
+  assert.equal(fs.existsSync(path.join(exportDir, fileName)), true)
+})
+
+test('the memo table of the ticked orders is saved and their cards turn "表格已下载"', async () => {
+  await search('')
+  const ticked = shop.orders.slice(0, 15).filter((o) => o.vyn_text && !o.exportmemo).slice(0, 2)
+  for (const order of ticked) await page.click(`${card(order.tid)} .order-check`)
+  await page.click('.foot-row .el-button', { text: '导出勾选表格' })
+  await dialogOpen()
+  const files = await page.texts('.el-dialog .file-box')
+  assert.deepEqual(files, [`将下载文件：\n${ticked[0].tid}.xlsx`])
+  await page.click('.el-dialog .el-button', { text: '下载' })
+  await page.message('已添加到下载列表')
+  await exists(path.join(exportDir, `${ticked[0].tid}.xlsx`))
+  for (const order of ticked) {
+    await waitFor(async () => (await page.texts(`${card(order.tid)} .order-header`))[0].includes('表格已下载'), `表格已下载 on ${order.tid}`)
+    assert.equal(order.exportmemo, true)
+  }
+})
+
+test('the address is revealed, copied and hidden again', async () => {
+  const order = orderAt(31)
+  const { receiver } = shop.details.get(String(order.tid))
+  await search(String(order.tid))
+  await expand(order.tid)
+  const text = () => page.texts(`${card(order.tid)} .receiver-text`)
+  const masked = await text()
+  assert.match(masked[0], new RegExp(`^${order.receiver_name.replace(/\*/g, '\\*')}`))
+  await page.click(`${card(order.tid)} .reveal`)
+  await page.settled()
+  const revealed = `${receiver.name}  ${receiver.mobile}  ${receiver.city}${receiver.district}${receiver.address_detail}`
+  await waitUntil(async () => (await text())[0] === revealed, 10000)
+  assert.deepEqual(await text(), [revealed])
+  assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], new RegExp(`收货人:\\s*${receiver.name}`))
+  // A virtual number: pointing at the receiver shows the tip.
+  await page.session.send('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', origin: await page.find(`${card(order.tid)} .receiver-text`), x: 0, y: 0 }] }] })
+  await page.find('.virtual-number-tip', { text: '买家使用了虚拟号，该号码在消费者签收后若干天失效', partial: true })
+  await page.session.send('DELETE', '/actions')
+  await page.click(`${card(order.tid)} .small-button`, { text: '一键复制' })
+  await page.message('地址已复制到剪贴板')
+  await page.click(`${card(order.tid)} .reveal`)
+  assert.deepEqual(await text(), masked)
+})
+
+test('a memo with a flag is written and shows on the card', async () => {
+  const order = orderAt(27)
+  await search(String(order.tid))
+  await expand(order.tid)
+  await page.click(`${card(order.tid)} .el-button`, { text: '订单确认并备注' })
+  await page.find('.remark-panel')
+  await app.screenshot('orders-memo-dialog')
+  await page.click('.remark-panel .flag-choice:nth-child(4)')
+  const memo = `e2e 备注 ${Date.now()}`
+  await page.type('.remark-panel textarea', memo)
+  await page.click('.remark-panel .el-button', { text: '确认' })
+  assert.equal(await page.count('.remark-panel'), 0)
+  await page.message(`单号：${order.tid} 备注成功`)
+  await waitFor(async () => (await page.texts(`${card(order.tid)} .memo`))[0] === `：${memo}`.trim() ||
+    (await page.texts(`${card(order.tid)} .memo`))[0].endsWith(memo), 'the memo on the card')
+  const fill = await page.script(`return document.querySelector(arguments[0]).getAttribute('fill')`, [`${card(order.tid)} .memo .flag-icon path:last-child`])
+  assert.equal(fill, FLAG_COLORS[3])
+  assert.equal(order.seller_memo, memo)
+  assert.equal(order.seller_flag, 3)
+})
+
+test('a refund is dismissed once, then agreed to', async () => {
+  const order = orderAt(9)
+  await search(String(order.tid))
+  await expand(order.tid)
+  await page.click(`${card(order.tid)} .el-button`, { text: '问题订单，允许退款' })
+  await page.find('.el-message-box', { text: '是否确认同意买家退款?', partial: true })
+  await page.click('.el-message-box .el-button', { text: '取消' })
+  await page.message('已取消退款')
+  assert.equal(order.orders[0].refund_status, 'WAIT_SELLER_AGREE')
+  await waitFor(async () => (await page.count('.el-message-box')) === 0, 'the box to close')
+  await page.click(`${card(order.tid)} .el-button`, { text: '问题订单，允许退款' })
+  await page.find('.el-message-box', { text: '是否确认同意买家退款?', partial: true })
+  await waitFor(() => page.script('return !document.querySelector("[class*=-enter-active]")'), 'the box to stand still')
+  await page.click('.el-message-box .el-button', { text: '确定' })
+  await page.message('已允许退款')
+  assert.equal(order.orders[0].refund_status, 'SUCCESS')
+})
+
+test('buyer texts holding markup show as the characters they are', async () => {
+  const order = orderAt(33)
+  await search(String(order.tid))
+  await expand(order.tid)
+  assert.deepEqual(await page.texts(`${card(order.tid)} .buyer-message`), [`买家留言：${order.buyer_message}`])
+  const texts = (await page.texts(`${card(order.tid)} .texts`))[0]
+  assert.ok(texts.includes('名字<i>: <script>window.__markupRan=true</script>Tom'), texts)
+  assert.equal(await page.script('return window.__markupRan === undefined && !document.querySelector(".buyer-message b, .texts script, .texts i")'), true)
+})
