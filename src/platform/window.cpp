@@ -192,6 +192,8 @@ void Window::set_min_size(double width, double height) {
 void Window::clear_min_size() { gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0)); }
 
 void Window::set_position(double x, double y) {
+  // A move while hidden is where the window is shown next, not the place it had before the hide.
+  place_before_hide_.reset();
   gtk_window_set_gravity(GTK_WINDOW(window_), GDK_GRAVITY_NORTH_WEST);
   gtk_window_move(GTK_WINDOW(window_), int(std::lround(x)), int(std::lround(y)));
 }

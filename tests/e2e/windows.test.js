@@ -65,38 +65,35 @@ after(async () => {
   await app?.stop()
 })
 
-test('without a float window the float commands answer as they should', async () => {
-  assert.deepEqual(await bridge('show_float_window'), { refused: '悬浮球窗口不存在' })
-  assert.deepEqual(await bridge('toggle_float_window'), { refused: '悬浮球窗口不存在' })
-  assert.equal(await bridge('hide_float_window'), null)
-  assert.equal(await bridge('update_float_position', { x: 10, y: 20.5 }), null)
-  assert.equal(await bridge('set_macos_window_transparent', { window: { label: 'float' } }), null)
-  assert.equal(await bridge('set_macos_window_transparent'), null, 'a second call answers the same')
-})
+// At start-up the main page opens the float window with the helper's options; the float page then
+// sizes it collapsed and puts it at its default place, as nothing was saved yet.
+const FLOAT_PLACE = { x: 500, y: 100, width: 170, height: 50 }
 
-test('openFloatBall creates the float window with its options, transparent and on top, at its place', async () => {
-  const float = await openFloatBall(true)
-  assert.equal(float.label, 'float')
+test('at start-up the float window opens with its options, transparent and on top, and its page places it', async () => {
+  await settled(() => floatWindow()?.mapped, 'the float window is not shown')
   await usePage(app, FLOAT_PAGE)
   assert.equal(await app.session.execute('return location.href'), 'quillora-app://localhost/#/float')
   await usePage(app, MAIN_PAGE)
-  await settled(() => floatWindow()?.mapped, 'the float window is not shown')
+  await settled(() => {
+    const x = floatWindow()
+    return JSON.stringify({ x: x.x, y: x.y, width: x.width, height: x.height }) === JSON.stringify(FLOAT_PLACE)
+  }, `the float window is not at ${JSON.stringify(FLOAT_PLACE)}: ${JSON.stringify(floatWindow())}`)
 
   const x = floatWindow()
-  assert.deepEqual({ x: x.x, y: x.y, width: x.width, height: x.height }, { x: 500, y: 200, width: 160, height: 40 })
   assert.equal(x.depth, 32, 'no RGBA visual: the window cannot be transparent')
   assert.equal(x.frame, '0, 0, 0, 0', 'the float window has a frame')
   for (const state of ['_NET_WM_STATE_ABOVE', '_NET_WM_STATE_SKIP_TASKBAR']) assert.ok(x.state.includes(state), state)
 
   const asked = async (op) => bridge(`plugin:window|${op}`, { label: 'float' })
-  assert.deepEqual(await asked('outer_position'), { x: 500, y: 200 })
-  assert.deepEqual(await asked('outer_size'), { width: 160, height: 40 })
+  assert.deepEqual(await asked('outer_position'), { x: FLOAT_PLACE.x, y: FLOAT_PLACE.y })
+  assert.deepEqual(await asked('outer_size'), { width: FLOAT_PLACE.width, height: FLOAT_PLACE.height })
   assert.equal(await asked('title'), FLOAT_TITLE)
   assert.deepEqual(
     [await asked('is_always_on_top'), await asked('is_decorated'), await asked('is_resizable'),
       await asked('is_maximizable'), await asked('is_minimizable'), await asked('is_visible')],
     [true, false, false, false, false, true])
-  assert.deepEqual(logged, [], 'the transparency command was refused')
+  assert.equal(await bridge('set_macos_window_transparent', { window: { label: 'float' } }), null)
+  assert.equal(await bridge('set_macos_window_transparent'), null, 'a second call answers the same')
 })
 
 // The web processes WebKit started for the application (the network process is another program).
@@ -159,7 +156,9 @@ test('a second float window is refused and the page is told; the first one stays
   assert.deepEqual(logged, [['error', '悬浮球窗口创建失败:', 'a window with the label "float" already exists']])
   logged.length = 0
   assert.deepEqual(await bridge('plugin:window|get_all_windows'), ['float', 'main'])
-  assert.deepEqual(await bridge('plugin:window|outer_position', { label: 'float' }), { x: 500, y: 200 })
+  assert.deepEqual(await bridge('plugin:window|outer_position', { label: 'float' }), { x: FLOAT_PLACE.x, y: FLOAT_PLACE.y })
+  assert.deepEqual(await bridge('plugin:window|outer_size', { label: 'float' }),
+    { width: FLOAT_PLACE.width, height: FLOAT_PLACE.height })
 })
 
 test('the float window is shown, hidden, toggled and moved by command, positions unclamped', async () => {
@@ -183,6 +182,15 @@ test('the float window is shown, hidden, toggled and moved by command, positions
 
   assert.equal(await bridge('update_float_position', { x: 700, y: 250 }), null)
   await settled(() => floatWindow().x === 700 && floatWindow().y === 250, 'not moved back')
+
+  // Opened again without keeping its place, the hidden float window comes back at the reset place.
+  assert.equal(await bridge('hide_float_window'), null)
+  await settled(() => !floatWindow()?.mapped, 'hide did not hide')
+  assert.equal((await openFloatBall()).label, 'float')
+  await settled(() => floatWindow()?.mapped && floatWindow().x === 500 && floatWindow().y === 200,
+    `not shown at (500, 200): ${JSON.stringify(floatWindow())}`)
+  assert.deepEqual(await bridge('plugin:window|get_all_windows'), ['float', 'main'])
+  assert.deepEqual(logged, [])
 })
 
 test('a page in window "float" may move, size, hide and show windows, but refused operations fail', async () => {
@@ -370,7 +378,9 @@ test('the float window shows over the main window, transparent where its page pa
   await paint('html, body, #app, .vyn-box, .login-page { background: rgb(255, 0, 255) !important }')
   await usePage(app, FLOAT_PAGE)
   try {
-    await paint('.float-ball { position: fixed; inset: 0; border-radius: 24px; background: rgb(33, 150, 243) }')
+    // Over the page's own styles, and with nothing drawn inside, so each spot has one known colour.
+    await paint(`.float-ball { position: fixed; inset: 0; border-radius: 24px; background: rgb(33, 150, 243) !important }
+      .float-ball-box > :not(.float-ball), .float-ball * { visibility: hidden }`)
   } finally {
     await usePage(app, MAIN_PAGE)
   }

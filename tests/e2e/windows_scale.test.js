@@ -1,10 +1,10 @@
-// The float window and setWindowSize on a display scaled by 2 (GDK_SCALE=2): creation options are
-// logical pixels, every later size and position physical.
+// The float window and setWindowSize on a display scaled by 2 (GDK_SCALE=2): the float page sizes its
+// window in logical pixels through setWindowSize; every size and position read back or set is physical.
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, test } from 'node:test'
-import { openFloatBall, setWindowSize } from '../../frontend/services/windowHelpers.js'
+import { setWindowSize } from '../../frontend/services/windowHelpers.js'
 
 let app
 let lib
@@ -37,26 +37,31 @@ async function settled(check, what) {
   assert.ok(await lib.waitUntil(check, 5000), what)
 }
 
-test('the float window is created at its logical place and size, read back in physical pixels', async () => {
+test('the float window opened at start-up is sized by its page in logical pixels, read back in physical pixels', async () => {
   const [monitor] = await bridge('plugin:window|available_monitors')
   assert.deepEqual(monitor.size, { width: 2880, height: 1600 })
   assert.equal(monitor.scaleFactor, 2)
 
-  await openFloatBall(true)
-  await settled(() => floatWindow()?.mapped, 'no float window')
-  const x = floatWindow()
-  assert.deepEqual({ x: x.x, y: x.y, width: x.width, height: x.height }, { x: 1000, y: 400, width: 320, height: 80 })
+  // The float page sizes itself collapsed, 170 x 50, and puts itself at its default place, (500, 100).
+  const startUp = { x: 500, y: 100, width: 340, height: 100 }
+  await settled(() => {
+    const x = floatWindow()
+    return x?.mapped && JSON.stringify({ x: x.x, y: x.y, width: x.width, height: x.height }) === JSON.stringify(startUp)
+  }, `not at ${JSON.stringify(startUp)}: ${JSON.stringify(floatWindow())}`)
   assert.equal(await bridge('plugin:window|scale_factor', { label: 'float' }), 2)
-  assert.deepEqual(await bridge('plugin:window|outer_position', { label: 'float' }), { x: 1000, y: 400 })
-  assert.deepEqual(await bridge('plugin:window|outer_size', { label: 'float' }), { width: 320, height: 80 })
+  assert.deepEqual(await bridge('plugin:window|outer_position', { label: 'float' }), { x: 500, y: 100 })
+  assert.deepEqual(await bridge('plugin:window|outer_size', { label: 'float' }), { width: 340, height: 100 })
 })
 
-test('setWindowSize(170, 50) makes the calling window 340 x 100 physical pixels', async () => {
+test('setWindowSize sizes the calling window by the scale: 510 x 610 is 1020 x 1220 physical pixels', async () => {
   await lib.usePage(app, lib.FLOAT_PAGE)
   try {
-    await setWindowSize(170, 50)
-    await settled(() => floatWindow().width === 340 && floatWindow().height === 100, `not 340 x 100: ${JSON.stringify(floatWindow())}`)
-    assert.deepEqual(await bridge('plugin:window|outer_size'), { width: 340, height: 100 })
+    for (const [width, height] of [[510, 610], [170, 50]]) {
+      await setWindowSize(width, height)
+      await settled(() => floatWindow().width === width * 2 && floatWindow().height === height * 2,
+        `not ${width * 2} x ${height * 2}: ${JSON.stringify(floatWindow())}`)
+      assert.deepEqual(await bridge('plugin:window|outer_size'), { width: width * 2, height: height * 2 })
+    }
 
     assert.equal(await bridge('plugin:window|set_position', { value: { x: 1200, y: 600 } }), null)
     await settled(() => floatWindow().x === 1200 && floatWindow().y === 600, 'a physical move landed elsewhere')

@@ -4,7 +4,6 @@ import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, test } from 'node:test'
-import { openFloatBall } from '../../frontend/services/windowHelpers.js'
 import { appBinary, DrivenApp, outputDir, waitUntil } from './lib/app.js'
 import { FLOAT_PAGE, MAIN_PAGE, postFromPage, usePage } from './lib/front_end.js'
 import { startTwoMonitorDesktop } from './lib/two_monitors.js'
@@ -64,7 +63,7 @@ test('both monitors are listed in physical pixels, the primary one first', async
 })
 
 test('the float window moves onto the second monitor and knows it is there', async () => {
-  await openFloatBall(true)
+  // The main page opened it at start-up.
   assert.ok(await waitUntil(() => clientNamed('悬浮球')?.mapped, 5000), 'no float window')
   await usePage(app, FLOAT_PAGE)
   try {
