@@ -206,8 +206,12 @@ test('the float ball follows a drag, and the drag\'s release does not toggle it'
 test('the download list shows the running downloads, then the finished ones with their extraction and the failure', async () => {
   await usePage(app, MAIN_PAGE)
   await clickXPath(button('订单管理', `//div[${byClass('account-card')}][.//h3[normalize-space(.)=${JSON.stringify(MUMIAN.nick)}]]`))
-  await clickXPath("//li[@data-type='downloadList']", 'the download list entry')
-  await settled(async () => (await texts('.tab-button')).length === 2, 'the download list did not show')
+  // The navigation ignores a click while the page it opened with is still switching in: click again.
+  await settled(async () => {
+    if ((await texts('.tab-button')).length === 2) return true
+    await clickXPath("//li[@data-type='downloadList']", 'the download list entry')
+    return (await texts('.tab-button')).length === 2
+  }, 'the download list did not show', 40000)
   await settled(async () => (await texts('.progress-info .state-badge')).includes('下载中'), 'nothing shows as downloading', 30000)
   await app.screenshot('download-pages-list-running')
 

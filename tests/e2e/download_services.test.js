@@ -132,7 +132,16 @@ test('a sweep queues the packed template orders, which download, are marked on t
   const orders = waitingArchives(shop)
   assert.ok(orders.length >= 10, 'the sample shop has packed template orders')
   const unpacked = () => tasksOf(orders).every((task) => task?.file_path && !fs.existsSync(task.file_path) && fs.existsSync(task.file_path.replace(/\.zip$/, '')))
-  await waitFor('every archive downloaded, marked and unpacked', () => marked(orders) && unpacked())
+  // The history is written through its own file queue and may still be catching up.
+  const historyIds = () => {
+    try {
+      return new Set(JSON.parse(fs.readFileSync(path.join(dataDir, 'download_config.json'), 'utf8'))[key].history.map((entry) => entry.id))
+    } catch {
+      return new Set()
+    }
+  }
+  const inHistory = () => tasksOf(orders).every((task) => task && historyIds().has(task.id))
+  await waitFor('every archive downloaded, marked, unpacked and in the history', () => marked(orders) && unpacked() && inHistory())
 
   for (const task of tasksOf(orders)) {
     const name = path.basename(task.file_path, '.zip')
