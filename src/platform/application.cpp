@@ -8,6 +8,7 @@
 
 #include "platform/app_paths.hpp"
 #include "platform/main_thread.hpp"
+#include "platform/message_reading.hpp"
 #include "platform/page_scheme.hpp"
 
 namespace platform {
@@ -165,17 +166,12 @@ bool Application::emit_to(const std::string& label, const std::string& event, co
 }
 
 void Application::handle_message(Window& window, const std::string& message, std::shared_ptr<Reply> reply) {
-  auto parsed = ordered_json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    reply->reject("invalid message: expected the JSON text of {cmd, args}");
+  auto read = read_message(message);
+  if (!read) {
+    reply->reject(read.error());
     return;
   }
-  const std::string name = parsed["cmd"].get<std::string>();
-  ordered_json args = parsed.contains("args") && !parsed["args"].is_null() ? parsed["args"] : ordered_json::object();
-  if (!args.is_object()) {
-    reply->reject("invalid message: args of " + name + " must be an object");
-    return;
-  }
+  auto& [name, args] = read.value();
   const bool local = is_local_page(window.page_uri());
   if (name.rfind("plugin:", 0) == 0) {
     route_facility(window, name.substr(7), std::move(args), local, std::move(reply));

@@ -40,7 +40,7 @@ asio::awaitable<void> run_task(support::CommandSpec row, ordered_json args, supp
 
 }  // namespace
 
-bool dispatch(const std::vector<support::CommandSpec>& table, const std::string& name, const ordered_json& args,
+bool dispatch(const std::vector<support::CommandSpec>& table, const std::string& name, ordered_json args,
               support::CommandContext context, std::shared_ptr<platform::Reply> reply,
               const asio::any_io_executor& executor) {
   const support::CommandSpec* row = nullptr;
@@ -61,7 +61,7 @@ bool dispatch(const std::vector<support::CommandSpec>& table, const std::string&
     }
     return true;
   }
-  asio::co_spawn(executor, run_task(*row, args, context, reply), [name](std::exception_ptr escaped) {
+  asio::co_spawn(executor, run_task(*row, std::move(args), context, reply), [name](std::exception_ptr escaped) {
     if (!escaped) return;
     try {
       std::rethrow_exception(escaped);
@@ -73,7 +73,7 @@ bool dispatch(const std::vector<support::CommandSpec>& table, const std::string&
 }
 
 bool dispatch_command(platform::Application& app, platform::CommandCall& call) {
-  return dispatch(command_table(), call.name, call.args, support::CommandContext{app, app.state(), call.window},
+  return dispatch(command_table(), call.name, std::move(call.args), support::CommandContext{app, app.state(), call.window},
                   call.reply, app.runtime().executor());
 }
 

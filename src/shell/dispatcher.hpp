@@ -17,9 +17,10 @@ struct CommandCall;
 namespace shell {
 
 // Finds the row by exact name and answers the call exactly once: sync rows before returning,
-// task rows from a task on `executor`. False when the name is not in the table (left unanswered).
+// task rows from a task on `executor`, which takes the arguments over: nothing is copied on the
+// calling thread. False when the name is not in the table (left unanswered).
 bool dispatch(const std::vector<support::CommandSpec>& table, const std::string& name,
-              const nlohmann::ordered_json& args, support::CommandContext context,
+              nlohmann::ordered_json args, support::CommandContext context,
               std::shared_ptr<platform::Reply> reply, const asio::any_io_executor& executor);
 
 // The application's command dispatcher, over the command table.

@@ -45,6 +45,14 @@ fs::path resolved(const fs::path& path) {
   return error ? path.lexically_normal() : canonical;
 }
 
+// Where the path itself lies: its folder resolved, its last component kept as it is, so a link
+// is located, not followed. This is what a removal acts on.
+fs::path location(const fs::path& path) {
+  const fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return resolved(path);
+  return resolved(path.parent_path()) / name;
+}
+
 // By components, so /home/ann2 is not inside /home/ann.
 bool is_inside(const fs::path& path, const fs::path& folder) {
   auto p = path.begin();
@@ -56,22 +64,27 @@ bool is_inside(const fs::path& path, const fs::path& folder) {
   return true;
 }
 
-bool may_delete(const std::string& path) {
+// The file a deletion may act on: the path's own location, when both it and what the path
+// resolves to lie inside the home folder.
+std::optional<fs::path> deletable(const std::string& path) {
   const auto home = home_folder();
-  if (!home || !fs::path(path).is_absolute()) return false;
+  if (!home || !fs::path(path).is_absolute()) return std::nullopt;
   std::error_code error;
   fs::path home_resolved = fs::canonical(*home, error);
   if (error) home_resolved = *home;
-  return is_inside(resolved(path), home_resolved);
+  fs::path own = location(path);
+  if (!is_inside(own, home_resolved) || !is_inside(resolved(path), home_resolved)) return std::nullopt;
+  return own;
 }
 
 CommandReply delete_inside_home(const std::string& path) {
   support::log_line("尝试删除文件: " + path);
-  if (!may_delete(path)) return CommandReply::fail("只能删除用户目录下的文件: " + path);
+  const auto file = deletable(path);
+  if (!file) return CommandReply::fail("只能删除用户目录下的文件: " + path);
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return CommandReply::ok(true);
+  if (::stat(file->c_str(), &status) != 0) return CommandReply::ok(true);
   if (!S_ISREG(status.st_mode)) return CommandReply::fail("路径不是文件: " + path);
-  if (::unlink(path.c_str()) == 0) {
+  if (::unlink(file->c_str()) == 0) {
     support::log_line("✅ 文件删除成功: " + path);
     return CommandReply::ok(true);
   }

@@ -18,7 +18,7 @@ namespace zip {
 namespace {
 
 namespace fs = std::filesystem;
-using Saved = support::Result<std::string>;
+using Saved = support::Result<WrittenFile>;
 
 // The state of one transfer, shared with libcurl's callbacks.
 class Transfer {
@@ -76,17 +76,16 @@ class Transfer {
     return false;
   }
 
-  // After a complete transfer: puts the body in place. The error is the full text.
-  Saved finish() {
+  // After a complete transfer: puts the body in place under a free name. The error is the full text.
+  support::Result<WrittenFile> finish() {
     if (!success_status()) return Saved::fail(status_failure());
     if (fd_ < 0 && !open_temp()) return Saved::fail(failure_);
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Saved::fail("保存文件失败: " + std::string(std::strerror(errno)));
-    std::string path = (fs::path(folder_) / file_name_).string();
-    if (std::rename(temp_path_.c_str(), path.c_str()) != 0) return Saved::fail("保存文件失败: " + std::string(std::strerror(errno)));
-    temp_path_.clear();
-    return Saved::ok(path);
+    auto placed = place_under_free_name(temp_path_, folder_, file_name_);
+    if (placed) temp_path_.clear();
+    return placed;
   }
 
   // After a failed transfer: which step it stopped in, worded for the seller.

@@ -3,15 +3,17 @@
 #include <chrono>
 #include <string>
 
+#include "downloads/zip/written_file.hpp"
 #include "support/result.hpp"
 
 namespace zip {
 
-// Fetches `url` with one plain GET (redirects followed) and saves the whole body as
-// `folder`/`file_name`, replacing a file of that name only once the body is complete. The folder
-// is created only after a 2xx answer. A transfer that receives nothing for `stall_limit` fails.
-// Answers the saved path, or the full error text of download-then-extract for the failed step.
-support::Result<std::string> download_to_file(const std::string& url, const std::string& folder, const std::string& file_name,
+// Fetches `url` with one plain GET (redirects followed) and saves the whole body in `folder` under
+// the first free one of `file_name` and its numbered suffixes, once the body is complete; nothing
+// there is replaced. The folder is created only after a 2xx answer. A transfer that receives
+// nothing for `stall_limit` fails. Answers the saved file, or the full error text of
+// download-then-extract for the failed step.
+support::Result<WrittenFile> download_to_file(const std::string& url, const std::string& folder, const std::string& file_name,
                                               std::chrono::seconds stall_limit);
 
 }  // namespace zip

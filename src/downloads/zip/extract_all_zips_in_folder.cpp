@@ -32,14 +32,16 @@ support::Result<std::string> extract_all_zips_in_folder(const std::string& folde
     const std::string& archive = archives[i];
     support::log_line("");
     support::log_line("[" + std::to_string(i + 1) + "/" + std::to_string(archives.size()) + "] 解压: " + archive);
-    auto summary = extract_zip_file(archive, extract_to, true, true);
-    if (!summary) {
-      support::log_line("❌ 解压失败: " + summary.error());
+    auto done = extract_archive(archive, extract_to, true, true);
+    // An archive with failed entries is not extracted: it stays, and counts as a failure.
+    if (!done || !done.value().complete) {
+      const std::string& why = done ? done.value().summary : done.error();
+      support::log_line("❌ 解压失败: " + why);
       ++failed;
-      records.push_back(archive + ": " + summary.error());
+      records.push_back(archive + ": " + why);
       continue;
     }
-    support::log_line("✅ " + summary.value());
+    support::log_line("✅ " + done.value().summary);
     ++succeeded;
     if (delete_after_extract) {
       auto not_removed = remove_file(archive);

@@ -4,6 +4,7 @@
 #include "downloads/zip/cp437.hpp"
 #include "downloads/zip/decoder_factory.hpp"
 #include "downloads/zip/little_endian.hpp"
+#include "downloads/zip/overlapping_entries.hpp"
 #include "support/utf8.hpp"
 
 namespace zip {
@@ -26,7 +27,8 @@ support::Result<std::string> decode_name(const ZipEntry& entry) {
 support::Result<ZipArchive> ZipArchive::open(std::unique_ptr<ByteSource> source) {
   auto entries = read_central_directory(*source);
   if (!entries) return support::Result<ZipArchive>::fail(entries.error());
-  return support::Result<ZipArchive>::ok(ZipArchive(std::move(source), std::move(entries.value())));
+  auto overlapping = overlapping_entries(*source, entries.value());
+  return support::Result<ZipArchive>::ok(ZipArchive(std::move(source), std::move(entries.value()), std::move(overlapping)));
 }
 
 support::Result<std::unique_ptr<EntryReader>> ZipArchive::open_entry(std::size_t index) {
@@ -36,6 +38,7 @@ support::Result<std::unique_ptr<EntryReader>> ZipArchive::open_entry(std::size_t
   auto name = decode_name(entry);
   if (!name) return Opened::fail(name.error());
   if (entry.flags & ZipEntry::kEncrypted) return Opened::fail("encrypted entries are not supported");
+  if (overlapping_[index]) return Opened::fail("entry data overlaps another entry (possible zip bomb)");
 
   std::uint8_t header[kLocalHeaderSize];
   auto got = source_->read_at(entry.local_header_offset, header, sizeof header);

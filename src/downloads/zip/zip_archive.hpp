@@ -17,16 +17,17 @@ class ZipArchive {
 
   std::size_t size() const { return entries_.size(); }
 
-  // Refused for a damaged local header, an encrypted entry, an unknown method or a name that
-  // cannot be decoded. The reader must not outlive the archive.
+  // Refused for a damaged local header, an encrypted entry, an unknown method, a name that
+  // cannot be decoded, or data that overlaps another entry's. The reader must not outlive the archive.
   support::Result<std::unique_ptr<EntryReader>> open_entry(std::size_t index);
 
  private:
-  ZipArchive(std::unique_ptr<ByteSource> source, std::vector<ZipEntry> entries)
-      : source_(std::move(source)), entries_(std::move(entries)) {}
+  ZipArchive(std::unique_ptr<ByteSource> source, std::vector<ZipEntry> entries, std::vector<bool> overlapping)
+      : source_(std::move(source)), entries_(std::move(entries)), overlapping_(std::move(overlapping)) {}
 
   std::unique_ptr<ByteSource> source_;
   std::vector<ZipEntry> entries_;
+  std::vector<bool> overlapping_;
 };
 
 }  // namespace zip

@@ -1,13 +1,15 @@
 #include "platform/facilities/fs_facility.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/application.hpp"
 #include "platform/atomic_file.hpp"
+#include "support/result.hpp"
 #include "support/utf8.hpp"
 
 namespace platform {
@@ -18,6 +20,28 @@ using nlohmann::ordered_json;
 
 bool flag(const ordered_json& options, const char* key) {
   return options.is_object() && options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
+}
+
+// A folder opens like a file but fails its first read: every read error is reported.
+support::Result<std::string> read_whole_file(const std::string& path) {
+  using Read = support::Result<std::string>;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Read::fail(std::string("failed to open file: ") + std::strerror(errno));
+  std::string contents;
+  char buffer[64 * 1024];
+  while (true) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const std::string reason = std::strerror(errno);
+      ::close(fd);
+      return Read::fail("failed to read file: " + reason);
+    }
+    if (got == 0) break;
+    contents.append(buffer, std::size_t(got));
+  }
+  ::close(fd);
+  return Read::ok(std::move(contents));
 }
 
 }  // namespace
@@ -52,14 +76,10 @@ void FsFacility::call(Application&, FacilityCall call) {
     return call.reply->resolve("null");
   }
   if (op == "read_text_file") {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return call.reply->reject(std::string("failed to open file: ") + std::strerror(errno));
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad()) return call.reply->reject("failed to read file");
-    const std::string text = contents.str();
-    if (!support::is_valid_utf8(text)) return call.reply->reject("failed to read file: not UTF-8 text");
-    return call.reply->resolve(ordered_json(text).dump());
+    auto contents = read_whole_file(path);
+    if (!contents) return call.reply->reject(contents.error());
+    if (!support::is_valid_utf8(contents.value())) return call.reply->reject("failed to read file: not UTF-8 text");
+    return call.reply->resolve(ordered_json(contents.value()).dump());
   }
   if (op == "write_text_file") {
     if (!call.args.contains("contents") || !call.args["contents"].is_string()) {

@@ -139,6 +139,10 @@ TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
        (home / ".." / outside.filename() / "o2.zip").string(), refused, ""},
       {"link inside pointing out", [&] { write(outside / "t.zip"); fs::create_symlink(outside / "t.zip", home / "l.zip"); },
        (home / "l.zip").string(), refused, "l.zip"},
+      {"link outside pointing in: the link is not removed", [&] { write(home / "in.zip"); fs::create_symlink(home / "in.zip", outside / "in-link.zip"); },
+       (outside / "in-link.zip").string(), refused, "in.zip"},
+      {"link inside pointing in: the link goes, its file stays", [&] { write(home / "kept.zip"); fs::create_symlink(home / "kept.zip", home / "k.zip"); },
+       (home / "k.zip").string(), "", "kept.zip"},
       {"folder whose name only begins with the home folder's", [&] { fs::create_directory(sibling); write(sibling + "/s.zip"); },
        sibling + "/s.zip", refused, ""},
   };
@@ -167,6 +171,7 @@ TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
   EXPECT_TRUE(fs::exists(outside / "o.zip"));
   EXPECT_TRUE(fs::exists(outside / "o2.zip"));
   EXPECT_TRUE(fs::exists(outside / "t.zip"));
+  EXPECT_TRUE(fs::is_symlink(outside / "in-link.zip"));
   EXPECT_TRUE(fs::exists(sibling + "/s.zip"));
 }
 

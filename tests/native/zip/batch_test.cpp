@@ -108,4 +108,25 @@ TEST(ExtractAllZipsInFolder, a_damaged_archive_is_reported_and_kept_while_the_ot
   EXPECT_EQ(read_file(dir.path() / "out" / "c" / "c.txt"), "c");
 }
 
+// An archive whose entries did not all extract is not counted as extracted and is never deleted:
+// it holds the only copy of what failed.
+TEST(ExtractAllZipsInFolder, an_archive_with_a_failed_entry_is_a_failure_and_stays) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "in");
+  RawEntry bad = deflate_entry("bad.txt", sample_content(10000));
+  bad.crc32 ^= 1;
+  ZipWriter mixed;
+  mixed.add(stored_entry("good.txt", "good"));
+  mixed.add(bad);
+  write_file(dir.path() / "in" / "mixed.zip", mixed.finish());
+
+  auto report = batch(dir / "in", dir / "out", false, true);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(report.value(), "批量解压完成！成功: 0 个，失败: 1 个\n解压目录: " + (dir / "out") + "\n错误详情:\n" + (dir / "in") +
+                                "/mixed.zip: ⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
+  EXPECT_TRUE(fs::exists(dir.path() / "in" / "mixed.zip"));
+  EXPECT_EQ(read_file(dir.path() / "out" / "mixed" / "good.txt"), "good");
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "mixed" / "bad.txt"));
+}
+
 }  // namespace

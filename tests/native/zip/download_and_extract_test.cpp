@@ -47,6 +47,7 @@ class DownloadAndExtract : public testing::Test {
   std::string log;
   HttpServer server{{
       {"/files/order.zip", body_reply(order_archive())},
+      {"/files/order.zip?sig=s3cret&token=t0ken", body_reply(order_archive())},
       {"/files/mixed.zip", body_reply(archive_with_a_bad_entry())},
       {"/files/damaged.zip", body_reply(damaged_archive())},
       {"/files/page.html", body_reply("<html><body>sign in first</body></html>")},
@@ -72,12 +73,40 @@ TEST_F(DownloadAndExtract, downloads_unpacks_into_the_stem_and_deletes_the_archi
   EXPECT_TRUE(fs::is_empty(dir.path() / "downloads"));  // no temporary file left behind
 }
 
-TEST_F(DownloadAndExtract, keeps_the_archive_when_asked_and_replaces_a_file_of_the_same_name) {
-  fs::create_directories(dir.path() / "downloads");
-  write_file(dir.path() / "downloads" / "order.zip", "an older file of the same name");
+TEST_F(DownloadAndExtract, keeps_the_archive_when_asked) {
   auto report = fetch(server.url("/moved/order.zip"), false);
   ASSERT_TRUE(report) << report.error();
   EXPECT_EQ(read_file(dir.path() / "downloads" / "order.zip"), order_archive());
+}
+
+// The seller's own file of the downloaded name is neither replaced nor deleted: the download
+// takes the next free name, unpacks into its stem and only that file goes afterwards.
+TEST_F(DownloadAndExtract, a_file_of_the_same_name_stays_and_the_download_takes_a_free_name) {
+  fs::create_directories(dir.path() / "downloads");
+  write_file(dir.path() / "downloads" / "order.zip", "the seller's own report");
+  write_file(dir.path() / "downloads" / "order(1).zip", "and an older copy");
+  auto report = fetch(server.url("/files/order.zip"));
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "order.zip"), "the seller's own report");
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "order(1).zip"), "and an older copy");
+  EXPECT_FALSE(fs::exists(dir.path() / "downloads" / "order(2).zip"));
+  EXPECT_EQ(read_file(dir.path() / "out" / "order(2)" / "pictures" / "1.png"), sample_content(40000));
+  EXPECT_NE(log.find("✅ 文件下载完成: " + (dir / "downloads") + "/order(2).zip\n"), std::string::npos) << log;
+
+  auto page = fetch(server.url("/files/page.html"));
+  ASSERT_FALSE(page);
+  EXPECT_EQ(page.error(), "下载的文件不是ZIP格式: page.html");
+  auto again = fetch(server.url("/files/page.html"));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "下载的文件不是ZIP格式: page(1).html");
+}
+
+TEST_F(DownloadAndExtract, the_log_shows_the_address_without_its_query) {
+  auto report = fetch(server.url("/files/order.zip?sig=s3cret&token=t0ken"));
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_NE(log.find("🔄 开始下载并自动解压: " + server.url("/files/order.zip") + "\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+  EXPECT_EQ(log.find("t0ken"), std::string::npos) << log;
 }
 
 TEST_F(DownloadAndExtract, an_address_ending_in_a_slash_gets_a_generated_name) {
@@ -90,11 +119,13 @@ TEST_F(DownloadAndExtract, an_address_ending_in_a_slash_gets_a_generated_name) {
   EXPECT_TRUE(fs::exists(dir.path() / "out" / saved[0].stem() / "pictures" / "1.png"));
 }
 
-TEST_F(DownloadAndExtract, entry_errors_still_succeed_and_delete_while_archive_errors_keep_it) {
+TEST_F(DownloadAndExtract, only_a_whole_extraction_deletes_the_archive) {
   auto mixed = fetch(server.url("/files/mixed.zip"));
   ASSERT_TRUE(mixed) << mixed.error();
   EXPECT_EQ(mixed.value(), "下载并解压完成！\n⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
-  EXPECT_FALSE(fs::exists(dir.path() / "downloads" / "mixed.zip"));
+  EXPECT_TRUE(fs::exists(dir.path() / "downloads" / "mixed.zip"));  // the only copy of bad.txt
+  EXPECT_EQ(read_file(dir.path() / "out" / "mixed" / "good.txt"), "good");
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "mixed" / "bad.txt"));
 
   auto damaged = fetch(server.url("/files/damaged.zip"));
   ASSERT_FALSE(damaged);

@@ -142,17 +142,7 @@ TEST(ExtractZipFile, entry_problems_become_records_and_the_summary_counts_them) 
   EXPECT_NE(run.log.find("\n  - 文件 bad.bin: 解压失败 - 写入文件 " + target + "/bad.bin 失败: CRC-32 mismatch\n"), std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("\n  - 文件 taken: 解压失败 - 创建文件 " + target + "/taken 失败: Is a directory\n"), std::string::npos) << run.log;
-  EXPECT_TRUE(fs::exists(dir.path() / "out" / "a" / "bad.bin"));  // the partly written file stays
-}
-
-TEST(ExtractZipFile, a_parent_folder_that_cannot_be_made_stops_the_call) {
-  TempDir dir;
-  write_file(dir.path() / "a.zip", archive_of({stored_entry("f", "file"), stored_entry("f/g/x.txt", "x"), stored_entry("later.txt", "l")}));
-  auto run = extract(dir / "a.zip", (dir.path() / "out").string());
-  ASSERT_FALSE(run.outcome);
-  EXPECT_EQ(run.outcome.error().rfind("创建父目录失败: ", 0), 0u) << run.outcome.error();
-  EXPECT_EQ(read_file(dir.path() / "out" / "a" / "f"), "file");
-  EXPECT_FALSE(fs::exists(dir.path() / "out" / "a" / "later.txt"));
+  EXPECT_FALSE(fs::exists(dir.path() / "out" / "a" / "bad.bin"));  // nothing damaged is left looking whole
 }
 
 }  // namespace

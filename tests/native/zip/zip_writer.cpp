@@ -28,6 +28,10 @@ std::string ZipWriter::finish(bool zip64) const {
   std::string out;
   std::vector<std::uint64_t> offsets;
   for (const RawEntry& e : entries_) {
+    if (e.points_at) {
+      offsets.push_back(offsets.at(*e.points_at));
+      continue;
+    }
     offsets.push_back(out.size());
     put32(out, 0x04034B50);
     put16(out, zip64 ? 45 : 20);
@@ -65,7 +69,7 @@ std::string ZipWriter::finish(bool zip64) const {
     put16(out, 0);
     put16(out, 0x21);
     put32(out, e.crc32);
-    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(e.stored.size()));
+    put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(e.stored.size() + e.claimed_extra));
     put32(out, zip64 ? 0xFFFFFFFF : static_cast<std::uint32_t>(e.size));
     put16(out, static_cast<std::uint32_t>(e.name.size()));
     put16(out, zip64 ? 28 : 0);
@@ -79,7 +83,7 @@ std::string ZipWriter::finish(bool zip64) const {
       put16(out, 0x0001);
       put16(out, 24);
       put64(out, e.size);
-      put64(out, e.stored.size());
+      put64(out, e.stored.size() + e.claimed_extra);
       put64(out, offsets[i]);
     }
   }

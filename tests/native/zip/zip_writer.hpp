@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ struct RawEntry {
   std::uint32_t crc32 = 0;
   std::uint64_t size = 0;  // uncompressed
   bool data_descriptor = false;  // sizes and CRC after the data instead of in the local header
+  // Hostile shapes: a central record without a local entry of its own, pointing at an earlier
+  // entry's local header; and a central record claiming more stored bytes than were written.
+  std::optional<std::size_t> points_at = std::nullopt;
+  std::uint64_t claimed_extra = 0;
 };
 
 // Writes archives the way common tools do, optionally with ZIP64 records for every entry.

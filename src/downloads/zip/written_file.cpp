@@ -1,0 +1,59 @@
+#include "downloads/zip/written_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "downloads/name_choice.hpp"
+
+namespace zip {
+namespace {
+
+using Placed = support::Result<WrittenFile>;
+
+constexpr int kMaxRaces = 100;
+
+std::string reason() { return std::strerror(errno); }
+
+// File systems without the no-replace move (some network ones) get a plain move onto the name
+// that was just found free.
+bool move_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL) return false;
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
+Placed place_under_free_name(const std::string& hidden, const std::string& folder, const std::string& name) {
+  struct stat status {};
+  if (::lstat(hidden.c_str(), &status) != 0) return Placed::fail("保存文件失败: " + reason());
+  // A name found free can be taken before the move (or hold a dangling link): the move then
+  // fails and that name counts as taken.
+  std::set<std::string> taken;
+  for (int race = 0; race < kMaxRaces; ++race) {
+    auto choice = downloads::choose_free_name(folder, name, [&](const std::string& path) { return taken.contains(path); });
+    if (!choice) return Placed::fail("保存文件失败: 无法生成可用的文件名，尝试了太多后缀");
+    if (move_without_replacing(hidden, choice->path)) {
+      return Placed::ok(WrittenFile{choice->path, choice->name, status.st_dev, status.st_ino});
+    }
+    if (errno != EEXIST) return Placed::fail("保存文件失败: " + reason());
+    taken.insert(choice->path);
+  }
+  return Placed::fail("保存文件失败: 无法生成可用的文件名，尝试了太多后缀");
+}
+
+std::optional<std::string> remove_written_file(const WrittenFile& file) {
+  struct stat status {};
+  if (::lstat(file.path.c_str(), &status) != 0) return reason();
+  if (status.st_dev != file.device || status.st_ino != file.inode) return std::string("the file was replaced after it was written");
+  if (::unlink(file.path.c_str()) != 0) return reason();
+  return std::nullopt;
+}
+
+}  // namespace zip
