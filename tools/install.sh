@@ -25,7 +25,8 @@ scheme=$(setting DEEP_LINK_SCHEME)
 icon=frontend/public/icon.png
 icon_size=$(python3 -c 'import struct, sys; print(struct.unpack(">I", open(sys.argv[1], "rb").read()[16:20])[0])' "$icon")
 
-install -D -m 0755 "$build_dir/quillora" "$root$prefix/bin/quillora"
+# Debug information stays in the build folder; the installed program carries only what runs.
+install -D -m 0755 --strip "$build_dir/quillora" "$root$prefix/bin/quillora"
 install -D -m 0644 "$icon" "$root$prefix/share/icons/hicolor/${icon_size}x${icon_size}/apps/$identifier.png"
 entry="$root$prefix/share/applications/$identifier.desktop"
 install -d "$(dirname "$entry")"

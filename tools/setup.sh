@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config python3 clang-format
   libwebkit2gtk-4.1-dev libgtk-3-dev libasio-dev nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
-  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libbrotli-dev brotli googletest libgtest-dev libbenchmark-dev
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev libbrotli-dev brotli googletest libgtest-dev libbenchmark-dev
   xvfb xauth openbox xcompmgr x11-utils webkit2gtk-driver dbus dbus-x11 fonts-wqy-microhei
   nginx-light 7zip zstd unzip curl
   xdg-utils xdotool imagemagick xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils

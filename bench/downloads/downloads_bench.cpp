@@ -1,4 +1,5 @@
-// Downloads the given URLs at once into a folder through DownloadManager and prints, on one line:
+// Adds the given URLs together, then starts them together, through DownloadManager into a folder, and
+// prints, on one line:
 // seconds=<wall time to the last completion> rss_growth_kib=<peak resident growth> updates_per_second=<most
 // progress events of one task per second> failed=<tasks not Completed>
 #include <asio/co_spawn.hpp>
@@ -7,10 +8,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "downloads/download_manager.hpp"
 #include "support/runtime.hpp"
@@ -66,10 +69,16 @@ long status_kib(const char* field) {
   return 0;
 }
 
+// Runs every piece of work at once on the runtime and waits for all of them, as a page does when
+// the seller starts several downloads together.
 template <class T>
-T await(support::Runtime& runtime, asio::awaitable<T> work) {
+std::vector<T> all_at_once(support::Runtime& runtime, std::vector<asio::awaitable<T>> works) {
   auto carried = [](asio::awaitable<T> w) -> asio::awaitable<std::optional<T>> { co_return co_await std::move(w); };
-  return *asio::co_spawn(runtime.executor(), carried(std::move(work)), asio::use_future).get();
+  std::vector<std::future<std::optional<T>>> pending;
+  for (auto& work : works) pending.push_back(asio::co_spawn(runtime.executor(), carried(std::move(work)), asio::use_future));
+  std::vector<T> results;
+  for (auto& p : pending) results.push_back(*p.get());
+  return results;
 }
 
 }  // namespace
@@ -88,10 +97,15 @@ int main(int argc, char** argv) {
   const long rss_before = status_kib("VmRSS:");
 
   const auto started = std::chrono::steady_clock::now();
-  for (int i = 2; i < argc; ++i) {
-    auto id = await(runtime, manager.add_download(argv[i], "", nullptr, argv[1]));
-    if (!id || !await(runtime, manager.start_download(id.value()))) return 1;
+  std::vector<asio::awaitable<support::Result<std::string>>> adds;
+  for (int i = 2; i < argc; ++i) adds.push_back(manager.add_download(argv[i], "", nullptr, argv[1]));
+  std::vector<asio::awaitable<downloads::Done>> starts;
+  for (auto& id : all_at_once(runtime, std::move(adds))) {
+    if (!id) return 1;
+    starts.push_back(manager.start_download(id.value()));
   }
+  for (auto& started : all_at_once(runtime, std::move(starts)))
+    if (!started) return 1;
   app.wait_until_ended(std::size_t(argc - 2));
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   const long rss_growth = status_kib("VmHWM:") - rss_before;

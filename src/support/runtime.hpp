@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "support/blocking_pool.hpp"
+
 namespace support {
 
 // The asynchronous runtime: one io_context run by a small pool of worker threads.
@@ -34,7 +36,7 @@ class Runtime {
   std::vector<std::thread> workers_;
 };
 
-// Runs blocking work on a thread of its own and resumes the awaiting coroutine on its executor,
+// Runs blocking work on a thread of the blocking pool and resumes the awaiting coroutine on its executor,
 // so no worker thread ever blocks. Exceptions thrown by `work` are rethrown to the awaiter.
 template <class F>
 asio::awaitable<std::invoke_result_t<F&>> offload(F work) {
@@ -43,7 +45,7 @@ asio::awaitable<std::invoke_result_t<F&>> offload(F work) {
   if constexpr (std::is_void_v<R>) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
         [executor](auto handler, F work) {
-          std::thread([executor, handler = std::move(handler), work = std::move(work)]() mutable {
+          BlockingPool::shared().run(std::packaged_task<void()>([executor, handler = std::move(handler), work = std::move(work)]() mutable {
             std::exception_ptr failure;
             try {
               work();
@@ -51,13 +53,13 @@ asio::awaitable<std::invoke_result_t<F&>> offload(F work) {
               failure = std::current_exception();
             }
             asio::post(executor, [handler = std::move(handler), failure]() mutable { std::move(handler)(failure); });
-          }).detach();
+          }));
         },
         asio::use_awaitable, std::move(work));
   } else {
     auto result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<R>)>(
         [executor](auto handler, F work) {
-          std::thread([executor, handler = std::move(handler), work = std::move(work)]() mutable {
+          BlockingPool::shared().run(std::packaged_task<void()>([executor, handler = std::move(handler), work = std::move(work)]() mutable {
             std::exception_ptr failure;
             std::optional<R> value;
             try {
@@ -68,7 +70,7 @@ asio::awaitable<std::invoke_result_t<F&>> offload(F work) {
             asio::post(executor, [handler = std::move(handler), failure, value = std::move(value)]() mutable {
               std::move(handler)(failure, std::move(value));
             });
-          }).detach();
+          }));
         },
         asio::use_awaitable, std::move(work));
     co_return std::move(*result);

@@ -1,22 +1,9 @@
 #include "downloads/zip/bzip2_decoder.hpp"
 
-#include <string>
-
+#include "downloads/zip/bzip2_errors.hpp"
 #include "downloads/zip/cached_buffer.hpp"
 
 namespace zip {
-namespace {
-
-std::string describe(int status) {
-  switch (status) {
-    case BZ_DATA_ERROR: return "bzip2 data is damaged";
-    case BZ_DATA_ERROR_MAGIC: return "not a bzip2 stream";
-    case BZ_MEM_ERROR: return "out of memory";
-    default: return "bzip2 error " + std::to_string(status);
-  }
-}
-
-}  // namespace
 
 Bzip2Decoder::~Bzip2Decoder() {
   if (started_) BZ2_bzDecompressEnd(&stream_);
@@ -29,7 +16,7 @@ support::Result<std::size_t> Bzip2Decoder::read(std::span<std::uint8_t> out) {
     stream_.bzalloc = [](void*, int items, int size) { return cached_allocate(static_cast<std::size_t>(items) * static_cast<std::size_t>(size)); };
     stream_.bzfree = [](void*, void* block) { cached_release(block); };
     int status = BZ2_bzDecompressInit(&stream_, 0, 0);
-    if (status != BZ_OK) return Count::fail(describe(status));
+    if (status != BZ_OK) return Count::fail(describe_bzip2_status(status));
     started_ = true;
   }
   stream_.next_out = reinterpret_cast<char*>(out.data());
@@ -46,7 +33,7 @@ support::Result<std::size_t> Bzip2Decoder::read(std::span<std::uint8_t> out) {
       finished_ = true;
       break;
     }
-    if (status != BZ_OK) return Count::fail(describe(status));
+    if (status != BZ_OK) return Count::fail(describe_bzip2_status(status));
     if (bytes.value().empty() && stream_.avail_out == room_before) return Count::fail(kTruncatedData);
   }
   return Count::ok(out.size() - stream_.avail_out);

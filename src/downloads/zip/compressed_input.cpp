@@ -6,7 +6,7 @@
 namespace zip {
 
 CompressedInput::CompressedInput(ByteSource& source, std::uint64_t offset, std::uint64_t size)
-    : source_(source), next_(offset), remaining_(size), buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk))) {}
+    : source_(source), offset_(offset), size_(size), next_(offset), remaining_(size), buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk))) {}
 
 support::Result<std::span<const std::uint8_t>> CompressedInput::available() {
   using Bytes = support::Result<std::span<const std::uint8_t>>;
@@ -21,6 +21,12 @@ support::Result<std::span<const std::uint8_t>> CompressedInput::available() {
     end_ = want;
   }
   return Bytes::ok(std::span<const std::uint8_t>(buffer_.data() + begin_, end_ - begin_));
+}
+
+void CompressedInput::rewind() {
+  next_ = offset_;
+  remaining_ = size_;
+  begin_ = end_ = 0;
 }
 
 support::Result<bool> CompressedInput::read_exact(std::uint8_t* out, std::size_t length) {

@@ -17,6 +17,10 @@ class CompressedInput {
   support::Result<std::span<const std::uint8_t>> available();
   void consume(std::size_t count) { begin_ += count; }
 
+  // Starts again at the entry's first compressed byte.
+  void rewind();
+  std::uint64_t size() const { return size_; }
+
   // Copies exactly `length` bytes; false when the entry ends first.
   support::Result<bool> read_exact(std::uint8_t* out, std::size_t length);
 
@@ -24,6 +28,8 @@ class CompressedInput {
   static constexpr std::size_t kChunk = 256 * 1024;
 
   ByteSource& source_;
+  std::uint64_t offset_;
+  std::uint64_t size_;
   std::uint64_t next_;       // archive offset of the next chunk
   std::uint64_t remaining_;  // entry bytes not yet read from the archive
   CachedBuffer buffer_;

@@ -6,6 +6,7 @@
 #include "downloads/zip/deflate64_decoder.hpp"
 #include "downloads/zip/inflate_decoder.hpp"
 #include "downloads/zip/lzma_decoder.hpp"
+#include "downloads/zip/parallel_bzip2_decoder.hpp"
 #include "downloads/zip/stored_decoder.hpp"
 #include "downloads/zip/zstd_decoder.hpp"
 
@@ -22,6 +23,9 @@ enum Method : std::uint16_t {
   kZstd = 93,
 };
 
+// Below this, an entry holds about one block of the largest size: nothing to decode side by side.
+constexpr std::uint64_t kParallelBzip2From = 1 << 20;
+
 }  // namespace
 
 support::Result<std::unique_ptr<Decoder>> make_decoder(const ZipEntry& entry, CompressedInput& input) {
@@ -30,7 +34,9 @@ support::Result<std::unique_ptr<Decoder>> make_decoder(const ZipEntry& entry, Co
     case kStored: return Made::ok(std::make_unique<StoredDecoder>(input));
     case kDeflate: return Made::ok(std::make_unique<InflateDecoder>(input));
     case kDeflate64: return Made::ok(std::make_unique<Deflate64Decoder>(input));
-    case kBzip2: return Made::ok(std::make_unique<Bzip2Decoder>(input));
+    case kBzip2:
+      if (entry.compressed_size >= kParallelBzip2From) return Made::ok(std::make_unique<ParallelBzip2Decoder>(input));
+      return Made::ok(std::make_unique<Bzip2Decoder>(input));
     case kLzma: return Made::ok(std::make_unique<LzmaDecoder>(input, entry.uncompressed_size));
     case kZstdLegacy:
     case kZstd: return Made::ok(std::make_unique<ZstdDecoder>(input));

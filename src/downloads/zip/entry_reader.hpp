@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "downloads/zip/compressed_input.hpp"
@@ -20,8 +21,14 @@ class EntryReader {
 
   // The next decompressed bytes; 0 once the entry has ended with its size and CRC-32 as recorded.
   support::Result<std::size_t> read(std::span<std::uint8_t> out);
+  // The same as a view: decoded into `scratch` (never empty) or handed out of the decoder's own
+  // buffer, valid until the next call; empty once the entry has ended as recorded.
+  support::Result<std::span<const std::uint8_t>> next(std::span<std::uint8_t> scratch);
 
  private:
+  // Counts and sums bytes about to be handed out; empty bytes mean the data ended.
+  std::optional<std::string> check(std::span<const std::uint8_t> bytes);
+
   std::string name_;
   std::uint32_t expected_crc_;
   std::uint64_t expected_size_;

@@ -31,10 +31,10 @@ std::optional<std::string> write_all(int fd, const std::uint8_t* data, std::size
 std::optional<std::string> copy_entry(EntryReader& entry, int fd) {
   CachedBuffer buffer(kChunk);
   while (true) {
-    auto got = entry.read(std::span(buffer.data(), buffer.size()));
+    auto got = entry.next(std::span(buffer.data(), buffer.size()));
     if (!got) return got.error();
-    if (got.value() == 0) return std::nullopt;
-    if (auto failed = write_all(fd, buffer.data(), got.value())) return failed;
+    if (got.value().empty()) return std::nullopt;
+    if (auto failed = write_all(fd, got.value().data(), got.value().size())) return failed;
   }
 }
 

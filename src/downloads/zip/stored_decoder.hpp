@@ -5,12 +5,12 @@
 
 namespace zip {
 
-// Method 0: the data is stored as it is.
-class StoredDecoder : public Decoder {
+// Method 0: the data is stored as it is, and handed out straight from the input's buffer.
+class StoredDecoder : public ChunkDecoder {
  public:
   explicit StoredDecoder(CompressedInput& input) : input_(input) {}
 
-  support::Result<std::size_t> read(std::span<std::uint8_t> out) override;
+  support::Result<std::span<const std::uint8_t>> next(std::span<std::uint8_t> scratch) override;
 
  private:
   CompressedInput& input_;

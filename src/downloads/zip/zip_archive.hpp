@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "downloads/zip/byte_source.hpp"
+#include "downloads/zip/entry_prefetch.hpp"
 #include "downloads/zip/entry_reader.hpp"
 #include "downloads/zip/zip_entry.hpp"
 
@@ -22,12 +23,20 @@ class ZipArchive {
   support::Result<std::unique_ptr<EntryReader>> open_entry(std::size_t index);
 
  private:
-  ZipArchive(std::unique_ptr<ByteSource> source, std::vector<ZipEntry> entries, std::vector<bool> overlapping)
-      : source_(std::move(source)), entries_(std::move(entries)), overlapping_(std::move(overlapping)) {}
+  ZipArchive(std::shared_ptr<ByteSource> source, std::vector<ZipEntry> entries, std::vector<bool> overlapping)
+      : source_(source),
+        entries_(std::move(entries)),
+        overlapping_(std::move(overlapping)),
+        prefetch_(std::make_unique<EntryPrefetch>(source)) {}
 
-  std::unique_ptr<ByteSource> source_;
+  support::Result<std::uint64_t> data_offset(const ZipEntry& entry) const;
+  void decode_ahead(std::size_t index);
+
+  std::shared_ptr<ByteSource> source_;
   std::vector<ZipEntry> entries_;
   std::vector<bool> overlapping_;
+  std::unique_ptr<EntryPrefetch> prefetch_;
+  std::size_t considered_ = 0;  // entries below this were offered for decoding ahead
 };
 
 }  // namespace zip

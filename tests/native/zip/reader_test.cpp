@@ -71,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MethodCase{"zstd_93", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 93); }); }},
                     MethodCase{"zstd_20", 20, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 20); }); }},
                     MethodCase{"zstd_three_frames", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 93, 3); }); }},
+                    MethodCase{"zstd_window_smaller_than_the_content", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_streamed_entry(n, c, 17); }); }},
                     MethodCase{"deflate_data_descriptors", 8, [] { return own_archive(deflate_entry, false, true); }},
                     MethodCase{"zip64_records", 8, [] { return own_archive(deflate_entry, true); }},
                     MethodCase{"zip64_data_descriptors", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c); }, true, true); }}),

@@ -1,5 +1,6 @@
 #include "zip_writer.hpp"
 
+#include <bzlib.h>
 #include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -150,6 +151,30 @@ RawEntry zstd_entry(const std::string& name, const std::string& content, std::ui
     out.append(frame.data(), got);
   }
   return RawEntry{name, method, 0, out, crc32_of(content), content.size()};
+}
+
+RawEntry zstd_streamed_entry(const std::string& name, const std::string& content, int window_log) {
+  ZSTD_CCtx* context = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(context, ZSTD_c_windowLog, window_log);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_contentSizeFlag, 0);
+  ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+  std::string out(ZSTD_compressBound(content.size()), '\0');
+  ZSTD_inBuffer in{content.data(), content.size(), 0};
+  ZSTD_outBuffer to{out.data(), out.size(), 0};
+  std::size_t left = ZSTD_compressStream2(context, &to, &in, ZSTD_e_end);
+  ZSTD_freeCCtx(context);
+  if (left != 0) throw std::runtime_error("zstd failed");
+  out.resize(to.pos);
+  return RawEntry{name, 93, 0, out, crc32_of(content), content.size()};
+}
+
+RawEntry bzip2_entry(const std::string& name, const std::string& content, int level) {
+  std::string out(content.size() + content.size() / 100 + 600, '\0');
+  unsigned size = static_cast<unsigned>(out.size());
+  if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.data()), static_cast<unsigned>(content.size()), level, 0, 0) != BZ_OK)
+    throw std::runtime_error("bzip2 failed");
+  out.resize(size);
+  return RawEntry{name, 12, 0, out, crc32_of(content), content.size()};
 }
 
 RawEntry lzma_entry(const std::string& name, const std::string& content, bool end_marker) {

@@ -39,6 +39,10 @@ std::uint32_t crc32_of(const std::string& data);
 RawEntry stored_entry(const std::string& name, const std::string& content);
 RawEntry deflate_entry(const std::string& name, const std::string& content);
 RawEntry zstd_entry(const std::string& name, const std::string& content, std::uint16_t method = 93, int frames = 1);
+// Streamed: no content size in the frame, a window of 2^window_log bytes, a content checksum.
+RawEntry zstd_streamed_entry(const std::string& name, const std::string& content, int window_log);
+// `level` is the block size in units of 100,000 bytes.
+RawEntry bzip2_entry(const std::string& name, const std::string& content, int level = 9);
 RawEntry lzma_entry(const std::string& name, const std::string& content, bool end_marker);
 
 // Deterministic test content: text, runs and noise, with repeats at long distances.
