@@ -4,12 +4,14 @@ import os from 'node:os'
 import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { fileURLToPath } from 'node:url'
+import { FLOAT_WINDOW_OPTIONS } from '../../frontend/services/windowHelpers.js'
 import { appBinary, launch, startDriven, waitUntil } from '../../tests/e2e/lib/app.js'
-import { processTree, treePssBytes } from './tree_memory.js'
+import { clientNamed } from '../../tests/e2e/lib/x11.js'
+import { processTree, treeMemory } from './tree_memory.js'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const [bareWindow, loadProbe, pageDir] = process.argv.slice(2)
-const ROUNDS = 5
+const PAIRS = 5
 const SETTLE_MS = 2000
 const loopFile = path.join(here, 'bridge_loop.js')
 
@@ -44,14 +46,37 @@ async function startUp(name, binary, args) {
   const finished = () => /load-probe: finished (\d+)/.exec(run.stderr())?.[1]
   try {
     if (!(await waitUntil(finished, 60000, 5))) throw new Error(`${name}: no load finished: ${run.stderr()}`)
+    const seconds = Number(BigInt(finished()) - started) / 1e9
     await sleep(SETTLE_MS)
-    const memory = treePssBytes(run.pid)
-    return { seconds: Number(BigInt(finished()) - started) / 1e9, ...memory }
+    return { seconds, ...treeMemory(run.pid) }
   } finally {
-    const tree = processTree(run.pid)
-    await run.end(0)
-    // The next round must not meet this one's web processes, nor a running primary instance.
-    await waitUntil(() => tree.every((pid) => !fs.existsSync(`/proc/${pid}`)), 10000)
+    await endTree(run)
+  }
+}
+
+async function endTree(run) {
+  const tree = processTree(run.pid)
+  await run.end(0)
+  // The next round must not meet this one's web processes, nor a running primary instance.
+  await waitUntil(() => tree.every((pid) => !fs.existsSync(`/proc/${pid}`)), 10000)
+}
+
+// The application's tree with window "main" alone, then with the float window opened as the front end
+// opens it: the pair of one round, measured back to back in one process tree.
+async function floatRound(name) {
+  const driven = await startDriven(name, appBinary, ['--automation'])
+  try {
+    await sleep(SETTLE_MS)
+    const alone = treeMemory(driven.pid)
+    const created = await driven.invoke('plugin:webview|create_webview_window', { options: FLOAT_WINDOW_OPTIONS })
+    if (!created.ok || !(await waitUntil(() => clientNamed(FLOAT_WINDOW_OPTIONS.title)?.mapped, 30000, 20))) {
+      throw new Error(`${name}: no float window: ${JSON.stringify(created)}`)
+    }
+    await sleep(SETTLE_MS)
+    return { alone, both: treeMemory(driven.pid) }
+  } finally {
+    await driven.session.delete().catch(() => {})
+    await endTree(driven)
   }
 }
 
@@ -60,19 +85,28 @@ const loadAtStart = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0,
 const app = await bridge('bench-bridge-app', appBinary, ['--automation'])
 const bare = await bridge('bench-bridge-bare', bareWindow, [pageDir, '--automation'])
 
-const rounds = { app: [], bare: [] }
-await startUp('bench-warm-up-app', appBinary, [])
-await startUp('bench-warm-up-bare', bareWindow, [pageDir])
-for (let round = 1; round <= ROUNDS; round++) {
-  rounds.app.push(await startUp(`bench-start-app-${round}`, appBinary, []))
-  rounds.bare.push(await startUp(`bench-start-bare-${round}`, bareWindow, [pageDir]))
+// Paired rounds: the two programs back to back, the order turned each time, so a change in the
+// machine's load falls on both alike and each pair's difference stands on its own.
+const startApp = (name) => startUp(name, appBinary, [])
+const startBare = (name) => startUp(name, bareWindow, [pageDir])
+await startApp('bench-warm-up-app')
+await startBare('bench-warm-up-bare')
+const pairs = []
+for (let pair = 1; pair <= PAIRS; pair++) {
+  const ours = pair % 2 ? await startApp(`bench-start-app-${pair}`) : null
+  const peer = await startBare(`bench-start-bare-${pair}`)
+  pairs.push({ app: ours ?? await startApp(`bench-start-app-${pair}`), bare: peer })
 }
+const rounds = { app: pairs.map((p) => p.app), bare: pairs.map((p) => p.bare) }
+const floats = []
+for (let round = 1; round <= PAIRS; round++) floats.push(await floatRound(`bench-float-${round}`))
+const spread = (values) => `median ${mb(median(values))}, range ${mb(Math.min(...values))} to ${mb(Math.max(...values))}`
 
 const appP50 = median(app.perCall)
 const appStart = median(rounds.app.map((r) => r.seconds))
 const bareStart = median(rounds.bare.map((r) => r.seconds))
-const appMemory = median(rounds.app.map((r) => r.bytes))
-const bareMemory = median(rounds.bare.map((r) => r.bytes))
+const pssDifference = pairs.map((p) => p.app.bytes - p.bare.bytes)
+const dirtyDifference = pairs.map((p) => p.app.privateDirtyBytes - p.bare.privateDirtyBytes)
 
 console.log(`shell benchmark: ${appBinary} against a bare GTK 3 + WebKitGTK window showing the same built page`)
 console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores;` +
@@ -87,13 +121,22 @@ console.log(`bridge, one ${mb(app.replyBytes)} reply (read_text_file of a 1 MiB 
 console.log(`  application ${ms(median(app.bigReads))}   bare handler ${ms(median(bare.bigReads))}` +
   `   ratio ${(median(app.bigReads) / median(bare.bigReads)).toFixed(2)}x`)
 console.log('')
-console.log(`start-up, process start to the page's first load finished (median of ${ROUNDS}, after one warm-up each)`)
+console.log(`start-up, process start to the page's first load finished (median of ${PAIRS} paired rounds, after one warm-up each)`)
 console.log(`  application ${appStart.toFixed(3)} s   bare window ${bareStart.toFixed(3)} s` +
   `   ratio ${(appStart / bareStart).toFixed(2)}x   goal within 1.2x: ${met(appStart <= 1.2 * bareStart)}`)
-console.log(`memory, PSS of the whole process tree ${SETTLE_MS / 1000} s after load finished (median of ${ROUNDS})`)
-console.log(`  application ${mb(appMemory)} (${rounds.app[0].processes} processes)` +
-  `   bare window ${mb(bareMemory)} (${rounds.bare[0].processes} processes)`)
-console.log(`  difference ${mb(appMemory - bareMemory)}   goal within 40 MB: ${met(appMemory - bareMemory <= 40e6)}`)
+console.log(`memory of the whole process tree ${SETTLE_MS / 1000} s after load finished, ${PAIRS} paired rounds`)
+console.log(`  application  PSS ${spread(rounds.app.map((r) => r.bytes))}   private dirty ${spread(rounds.app.map((r) => r.privateDirtyBytes))}`)
+console.log(`  bare window  PSS ${spread(rounds.bare.map((r) => r.bytes))}   private dirty ${spread(rounds.bare.map((r) => r.privateDirtyBytes))}`)
+console.log(`  difference per pair  PSS ${spread(pssDifference)}   private dirty ${spread(dirtyDifference)}`)
+console.log(`  goal within 40 MB: PSS ${met(median(pssDifference) <= 40e6)}, private dirty ${met(median(dirtyDifference) <= 40e6)}`)
+const floatPss = floats.map((f) => f.both.bytes - f.alone.bytes)
+const floatDirty = floats.map((f) => f.both.privateDirtyBytes - f.alone.privateDirtyBytes)
+console.log(`the float window opened beside "main" (driven through WebDriver; ${PAIRS} rounds, each main alone then both windows)`)
+console.log(`  web processes: ${floats[0].alone.webProcesses} with main alone, ${floats[0].both.webProcesses} with both windows`)
+console.log(`  main alone   PSS ${spread(floats.map((f) => f.alone.bytes))}   private dirty ${spread(floats.map((f) => f.alone.privateDirtyBytes))}`)
+console.log(`  both windows PSS ${spread(floats.map((f) => f.both.bytes))}   private dirty ${spread(floats.map((f) => f.both.privateDirtyBytes))}`)
+console.log(`  added by the float window  PSS ${spread(floatPss)}   private dirty ${spread(floatDirty)}`)
+console.log(`  goal both windows within 20 MB of main alone: PSS ${met(median(floatPss) <= 20e6)}, private dirty ${met(median(floatDirty) <= 20e6)}`)
 console.log('')
 console.log('method: both programs run on the same fresh desktop (Xvfb, openbox, xcompmgr, session bus), the')
 console.log('application without --automation. Load finished is reported by a probe preloaded into either program')

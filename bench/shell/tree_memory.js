@@ -1,4 +1,5 @@
-// Memory of a whole process tree: the proportional set size of a process and all its descendants.
+// Memory of a whole process tree: the proportional set size and the private dirty memory of a process
+// and all its descendants.
 import fs from 'node:fs'
 
 function parentOf(pid) {
@@ -23,15 +24,33 @@ export function processTree(root) {
   return tree
 }
 
-function pssKiB(pid) {
+// Proportional set size and private dirty memory of one process, in KiB; zeros once it is gone.
+function memoryKiB(pid) {
   try {
-    return Number(/^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1])
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8')
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(rollup)[1])
+    return { pss: field('Pss'), privateDirty: field('Private_Dirty') }
   } catch {
-    return 0
+    return { pss: 0, privateDirty: 0 }
   }
 }
 
-export function treePssBytes(root) {
+function command(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim()
+  } catch {
+    return ''
+  }
+}
+
+// The tree's PSS and private dirty memory in bytes, with its process count and its web processes.
+export function treeMemory(root) {
   const tree = processTree(root)
-  return { bytes: tree.reduce((sum, pid) => sum + pssKiB(pid) * 1024, 0), processes: tree.length }
+  const each = tree.map(memoryKiB)
+  return {
+    bytes: each.reduce((sum, m) => sum + m.pss * 1024, 0),
+    privateDirtyBytes: each.reduce((sum, m) => sum + m.privateDirty * 1024, 0),
+    processes: tree.length,
+    webProcesses: tree.filter((pid) => command(pid) === 'WebKitWebProces').length,
+  }
 }

@@ -127,7 +127,9 @@ void Application::hand_over_second_instance(std::vector<std::string> args, std::
 }
 
 Window& Application::create_window(const context::WindowConfig& config) {
-  auto window = std::make_unique<Window>(*this, config, automation_);
+  // All our pages come from one origin: a new window's page joins the web process of one already open.
+  WebKitWebView* related = windows_.empty() ? nullptr : windows_.begin()->second->webview();
+  auto window = std::make_unique<Window>(*this, config, automation_, related);
   Window& created = *window;
   windows_[config.label] = std::move(window);
   gtk_application_add_window(gtk_app_, GTK_WINDOW(created.widget()));

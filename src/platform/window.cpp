@@ -39,12 +39,18 @@ gboolean on_ipc_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 
 }  // namespace
 
-Window::Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation)
+Window::Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation,
+               WebKitWebView* related_view)
     : app_(app), label_(config.label), maximizable_(config.maximizable), minimizable_(config.minimizable) {
+  // Each view keeps a content manager of its own, so every bridge message names the window it came from.
   WebKitUserContentManager* manager = make_content_manager(*this);
-  webview_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                          "user-content-manager", manager, "is-controlled-by-automation",
-                                          controlled_by_automation, nullptr));
+  // A related view takes its context and its automation flag from the view it is related to.
+  webview_ = WEBKIT_WEB_VIEW(related_view
+                                 ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
+                                                "user-content-manager", manager, nullptr)
+                                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                                "user-content-manager", manager, "is-controlled-by-automation",
+                                                controlled_by_automation, nullptr));
   g_object_unref(manager);
   install_link_policy(webview_);
 
@@ -74,12 +80,17 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
   if (config.x && config.y) {
     set_position(*config.x, *config.y);
   } else if (config.center) {
-    gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    center();
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
 
   g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
                      static_cast<Window*>(self)->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                     static_cast<Window*>(self)->fit_request_to_work_area();
                      return FALSE;
                    }),
                    this);
@@ -104,24 +115,67 @@ Window::~Window() {
 }
 
 void Window::show() {
+  if (!gtk_widget_get_visible(window_) && place_before_hide_) {
+    gtk_window_move(GTK_WINDOW(window_), place_before_hide_->x, place_before_hide_->y);
+  }
+  place_before_hide_.reset();
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
+  // The place is chosen when the window is shown: a centring policy left in force would centre it again
+  // at every later show, and GTK's "always" form at every resize.
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
 }
 
-void Window::hide() { gtk_widget_hide(window_); }
+void Window::hide() {
+  // GTK forgets the place of an unmapped window and lets the window manager choose a new one.
+  if (gtk_widget_get_mapped(window_) && !gtk_window_is_maximized(GTK_WINDOW(window_))) {
+    LogicalPlace place;
+    gtk_window_get_position(GTK_WINDOW(window_), &place.x, &place.y);
+    place_before_hide_ = place;
+  }
+  gtk_widget_hide(window_);
+}
 
 void Window::focus() {
   gtk_window_present(GTK_WINDOW(window_));
   gtk_widget_grab_focus(GTK_WIDGET(webview_));
 }
 
-void Window::maximize() { gtk_window_maximize(GTK_WINDOW(window_)); }
+void Window::maximize() {
+  fills_work_area_ = true;
+  gtk_window_maximize(GTK_WINDOW(window_));
+  fit_request_to_work_area();
+}
 
-void Window::center() { gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER_ALWAYS); }
+// GTK sizes a window that cannot be resized by its request, and the window manager keeps that size when
+// it maximises it: a maximised fixed window asks for its monitor's work area, less the frame. The frame
+// is known once the window manager has framed the window, so each configure event fits it again.
+void Window::fit_request_to_work_area() {
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (!fills_work_area_ || !native || gtk_window_get_resizable(GTK_WINDOW(window_))) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gtk_widget_get_display(window_), native), &area);
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(native, &frame);
+  const int width = area.width - (frame.width - gdk_window_get_width(native));
+  const int height = area.height - (frame.height - gdk_window_get_height(native));
+  int requested_width = 0, requested_height = 0;
+  gtk_widget_get_size_request(window_, &requested_width, &requested_height);
+  if (width != requested_width || height != requested_height) gtk_widget_set_size_request(window_, width, height);
+}
 
-void Window::set_resizable(bool resizable) { gtk_window_set_resizable(GTK_WINDOW(window_), resizable); }
+void Window::center() {
+  place_before_hide_.reset();
+  gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+}
+
+void Window::set_resizable(bool resizable) {
+  gtk_window_set_resizable(GTK_WINDOW(window_), resizable);
+  fit_request_to_work_area();
+}
 
 void Window::set_size(double width, double height) {
+  fills_work_area_ = false;
   const int inner_width = std::max(1, int(std::lround(width)));
   const int inner_height = std::max(1, int(std::lround(height)));
   if (!gtk_window_get_resizable(GTK_WINDOW(window_))) gtk_widget_set_size_request(window_, inner_width, inner_height);
@@ -134,6 +188,8 @@ void Window::set_min_size(double width, double height) {
   geometry.min_height = int(std::lround(height));
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
+
+void Window::clear_min_size() { gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0)); }
 
 void Window::set_position(double x, double y) {
   gtk_window_set_gravity(GTK_WINDOW(window_), GDK_GRAVITY_NORTH_WEST);
@@ -213,8 +269,12 @@ void Window::call_function(const std::string& body, const nlohmann::ordered_json
   for (const auto& [key, value] : string_arguments.items()) {
     g_variant_builder_add(&builder, "{sv}", key.c_str(), g_variant_new_string(value.get<std::string>().c_str()));
   }
-  webkit_web_view_call_async_javascript_function(webview_, body.c_str(), -1, g_variant_builder_end(&builder), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  // WebKit only reads the arguments and never sinks them: a floating value would be left behind, with
+  // its payload, at every call (every "download-progress" event).
+  GVariant* arguments = g_variant_ref_sink(g_variant_builder_end(&builder));
+  webkit_web_view_call_async_javascript_function(webview_, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr);
+  g_variant_unref(arguments);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "context/app_context.hpp"
@@ -26,7 +27,10 @@ struct PhysicalSize {
 // A GTK window holding one webview, known by its label. Main thread only.
 class Window {
  public:
-  Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation);
+  // A window made beside others passes one of their views as `related_view`: its page then runs in the
+  // same web process.
+  Window(Application& app, const context::WindowConfig& config, bool controlled_by_automation,
+         WebKitWebView* related_view);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -36,14 +40,18 @@ class Window {
   WebKitWebView* webview() const { return webview_; }
   GtkWidget* widget() const { return window_; }
 
+  // A window hidden and shown again comes back where it was.
   void show();
   void hide();
   void focus();
+  // A maximised window that cannot be resized still fills its monitor's work area.
   void maximize();
+  // Centres the window when it is next shown, once: later resizes and shows leave it where it is.
   void center();
   void set_resizable(bool resizable);
   void set_size(double width, double height);      // logical, inner
   void set_min_size(double width, double height);  // logical, inner
+  void clear_min_size();
   void set_position(double x, double y);           // logical, outer top-left
   void set_always_on_top(bool on_top);
   void set_decorations(bool decorated);
@@ -71,10 +79,18 @@ class Window {
   void call_function(const std::string& body, const nlohmann::ordered_json& string_arguments);
 
  private:
+  void fit_request_to_work_area();
+
   Application& app_;
   std::string label_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* webview_ = nullptr;
+  struct LogicalPlace {
+    int x = 0;
+    int y = 0;
+  };
+  std::optional<LogicalPlace> place_before_hide_;
+  bool fills_work_area_ = false;
   bool minimized_ = false;
   bool maximizable_ = true;
   bool minimizable_ = true;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/reveal.hpp"
 #include "support/log.hpp"
-#include "support/reveal.hpp"
 #include "support/runtime.hpp"
 
 namespace shell {
@@ -26,7 +26,7 @@ CommandReply open_file_in_directory(const Json& args, support::CommandContext) {
   const std::string path = args.at("path").get<std::string>();
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return CommandReply::fail("文件不存在: " + path);
-  if (auto failure = support::reveal_in_file_manager(path)) return CommandReply::fail("执行命令失败: " + *failure);
+  if (auto failure = platform::reveal_in_file_manager(path)) return CommandReply::fail("执行命令失败: " + *failure);
   return CommandReply::ok(nullptr);
 }
 

@@ -30,6 +30,7 @@ class MainWindow final : public FittedWindow {
   void set_resizable(bool resizable) override { window_.set_resizable(resizable); }
   void set_size(double width, double height) override { window_.set_size(width, height); }
   void set_min_size(double width, double height) override { window_.set_min_size(width, height); }
+  void clear_min_size() override { window_.clear_min_size(); }
   void center() override { window_.center(); }
   void show() override { window_.show(); }
 
@@ -46,6 +47,7 @@ void fit_main_window(FittedWindow& window, std::optional<PrimaryMonitor> monitor
     support::log_line("🖥️ 屏幕宽度: " + shortest(width) + "px (阈值: " + shortest(kLargeScreenMinWidth) + "px)");
     if (width < kLargeScreenMinWidth) {
       support::log_line("📱 小屏幕模式: 最大化窗口");
+      window.clear_min_size();
       window.maximize();
       window.set_resizable(false);
     } else {

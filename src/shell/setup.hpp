@@ -21,6 +21,7 @@ class FittedWindow {
   virtual void set_resizable(bool resizable) = 0;
   virtual void set_size(double width, double height) = 0;
   virtual void set_min_size(double width, double height) = 0;
+  virtual void clear_min_size() = 0;
   virtual void center() = 0;
   virtual void show() = 0;
 };
@@ -31,7 +32,8 @@ struct PrimaryMonitor {
 };
 
 // Hides the window, sizes it for the primary monitor (small screens maximised, large ones
-// 1500 x 800 centred), prints the width and mode lines, and shows it again.
+// 1500 x 800 centred), prints the width and mode lines, and shows it again. A maximised window drops
+// the declared minimum size, which is larger than a small screen.
 void fit_main_window(FittedWindow& window, std::optional<PrimaryMonitor> monitor);
 
 // The setup hook: fits and shows window "main", paints it white, creates the shared managers.

@@ -17,6 +17,7 @@ const LINK_LINE = '单实例插件收到协议链接: '
 
 const dataHome = process.env.XDG_DATA_HOME
 const browserLog = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'browser.log')
+const browserFds = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'browser.fds')
 
 let app
 let logged
@@ -24,7 +25,9 @@ let logged
 // Stands in for the desktop's browser and mail program: writes down each address it is given.
 function installFakeBrowser() {
   const script = path.join(process.env.QUILLORA_E2E_TMP, 'fake-browser')
-  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\n`, { mode: 0o755 })
+  // ls lists its own descriptors: the three standard ones, and 3 for the listing itself.
+  fs.writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${browserLog}'\nexec ls /proc/self/fd >> '${browserFds}'\n`,
+    { mode: 0o755 })
   const applications = path.join(dataHome, 'applications')
   fs.mkdirSync(applications, { recursive: true })
   fs.writeFileSync(path.join(applications, 'fake-browser.desktop'), [
@@ -94,6 +97,60 @@ test('openFloatBall creates the float window with its options, transparent and o
       await asked('is_maximizable'), await asked('is_minimizable'), await asked('is_visible')],
     [true, false, false, false, false, true])
   assert.deepEqual(logged, [], 'the transparency command was refused')
+})
+
+// The web processes WebKit started for the application (the network process is another program).
+function webProcesses() {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      return parent === app.pid && fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'WebKitWebProces'
+    } catch {
+      return false
+    }
+  })
+}
+
+test('both windows\' pages run in one web process', async () => {
+  assert.deepEqual(await bridge('plugin:window|get_all_windows'), ['float', 'main'])
+  assert.equal(webProcesses().length, 1)
+})
+
+test('window "main" stays where it is put: by command, by the window manager, through resizes and a hide', async () => {
+  const main = (op, args = {}) => bridge(`plugin:window|${op}`, { label: 'main', ...args })
+  const start = await main('outer_position')
+  const placed = async (where, what) => {
+    await settled(async () => JSON.stringify(await main('outer_position')) === JSON.stringify(where),
+      `${what}: not at ${JSON.stringify(where)} but ${JSON.stringify(await main('outer_position'))}`)
+  }
+  try {
+    assert.equal(await main('set_position', { value: { x: 100, y: 120 } }), null)
+    await placed({ x: 100, y: 120 }, 'set_position')
+    assert.equal(await main('set_size', { value: { width: 1600, height: 900 } }), null)
+    await settled(async () => (await main('inner_size')).width === 1600, 'not resized')
+    await placed({ x: 100, y: 120 }, 'after a resize')
+
+    // The window manager moves the frame; the application reads the new place and keeps it.
+    execFileSync('xdotool', ['windowmove', '--sync', mainWindow().id, '300', '200'])
+    await settled(async () => (await main('outer_position')).x !== 100, 'the window manager did not move main')
+    const moved = await main('outer_position')
+    const client = mainWindow()
+    const inner = await main('inner_position')
+    assert.deepEqual(inner, { x: client.x, y: client.y }, 'the application reads another place than the X server')
+    assert.equal(await main('set_size', { value: { width: 1500, height: 800 } }), null)
+    await settled(async () => (await main('inner_size')).width === 1500, 'not resized back')
+    await placed(moved, 'after a resize of a window the window manager moved')
+
+    assert.equal(await main('hide'), null)
+    await settled(() => !mainWindow(), 'main not hidden')
+    assert.equal(await main('show'), null)
+    await settled(() => mainWindow()?.mapped, 'main not shown again')
+    await placed(moved, 'after a hide and a show')
+  } finally {
+    await main('set_position', { value: start })
+    await placed(start, 'not put back')
+  }
 })
 
 test('a second float window is refused and the page is told; the first one stays as it was', async () => {
@@ -290,6 +347,9 @@ test('new-window and Ctrl clicks on web links, and open_url, go to the desktop\'
   await settled(() => browsed().includes('https://shop.example/login?state=s') && browsed().includes('mailto:seller@shop.example'),
     `not opened: ${browsed()}`)
   assert.deepEqual(await bridge('plugin:shell|open', { path: '/usr/bin/xterm' }), { refused: 'shell.open not allowed on this target' })
+  const listings = fs.readFileSync(browserFds, 'utf8').trim().split('\n')
+  assert.ok(listings.length >= 4 && listings.every((fd) => ['0', '1', '2', '3'].includes(fd)) && listings.length % 4 === 0,
+    `the browser was started with descriptors of the application: ${listings}`)
   await app.session.execute("document.querySelectorAll('#e2e-blank, #e2e-plain').forEach((a) => a.remove())")
 })
 

@@ -4,7 +4,7 @@
 
 #include "platform/application.hpp"
 #include "platform/desktop_launch.hpp"
-#include "support/reveal.hpp"
+#include "platform/reveal.hpp"
 
 namespace platform {
 namespace {
@@ -30,7 +30,7 @@ void OpenerFacility::call(Application&, FacilityCall call) {
     if (!std::filesystem::path(*path).is_absolute() || !std::filesystem::exists(*path, error)) {
       return call.reply->reject("opener.reveal_item_in_dir: no such file or folder: " + *path);
     }
-    if (auto failure = support::reveal_in_file_manager(*path)) {
+    if (auto failure = reveal_in_file_manager(*path)) {
       return call.reply->reject("opener.reveal_item_in_dir: " + *failure);
     }
     return call.reply->resolve("null");

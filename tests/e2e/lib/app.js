@@ -131,14 +131,15 @@ function writeWrapper(name, binary, files) {
 }
 
 // Any program whose main view WebDriver can drive; the session's first page must have loaded.
-export async function startDriven(name, binary, args) {
+// `driver` is the WebKitWebDriver of another desktop than the run's own, when given.
+export async function startDriven(name, binary, args, driver = driverUrl) {
   requireDesktop()
   const files = logFiles(name)
   const { wrapper, pidFile } = writeWrapper(name, binary, files)
   const readPid = () => Number(fs.readFileSync(pidFile, 'utf8'))
   let session
   try {
-    session = await newSession(driverUrl, {
+    session = await newSession(driver, {
       'webkitgtk:browserOptions': { binary: wrapper, args },
     })
   } catch (failure) {

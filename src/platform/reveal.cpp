@@ -1,20 +1,14 @@
-#include "support/reveal.hpp"
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/reveal.hpp"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 #include <variant>
 #include <vector>
 
-extern char** environ;
+#include "platform/program_launch.hpp"
 
-namespace support {
+namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,24 +27,6 @@ std::string file_uri(const fs::path& absolute) {
     }
   }
   return uri;
-}
-
-// The program's pid, or the system's reason it could not be started.
-std::variant<pid_t, std::string> start_program(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int error = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-  if (error != 0) return std::string(std::strerror(error));
-  return pid;
-}
-
-bool exited_well(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::variant<pid_t, std::string> open_folder(const fs::path& folder) { return start_program({"xdg-open", folder.string()}); }
@@ -82,4 +58,4 @@ std::optional<std::string> reveal_in_file_manager(const std::string& path) {
   return std::nullopt;
 }
 
-}  // namespace support
+}  // namespace platform
