@@ -81,17 +81,17 @@ CommandReply set_macos_window_transparent(const ordered_json&, CommandContext ct
 
 }  // namespace
 
-std::vector<support::CommandSpec> window_commands() {
-  const support::KeySpec app_handle{"appHandle", KeyKind::InjectedApp};
+std::vector<support::CommandRow> window_commands() {
+  const support::KeyRow app_handle{.name = "appHandle", .kind = KeyKind::InjectedApp};
   return {
-      {.name = "set_macos_window_transparent", .mode = support::CommandMode::Sync, .keys = {},
-       .sync = set_macos_window_transparent},
+      {.name = "set_macos_window_transparent", .mode = support::CommandMode::Sync, .keys = {}, .sync = set_macos_window_transparent},
       {.name = "show_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = show_float_window},
       {.name = "hide_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = hide_float_window},
-      {.name = "toggle_float_window", .mode = support::CommandMode::Task, .keys = {app_handle},
-       .task = toggle_float_window},
-      {.name = "update_float_position", .mode = support::CommandMode::Task,
-       .keys = {app_handle, {"x", KeyKind::Number}, {"y", KeyKind::Number}}, .task = update_float_position},
+      {.name = "toggle_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = toggle_float_window},
+      {.name = "update_float_position",
+       .mode = support::CommandMode::Task,
+       .keys = {app_handle, {.name = "x", .kind = KeyKind::Number}, {.name = "y", .kind = KeyKind::Number}},
+       .task = update_float_position},
   };
 }
 

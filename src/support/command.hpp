@@ -37,7 +37,8 @@ enum class KeyKind {
 // Returns why the value does not read as the record, or nothing when it does.
 using RecordReader = std::function<std::optional<std::string>(const nlohmann::ordered_json&)>;
 
-struct KeySpec {
+// One argument key of a command row.
+struct KeyRow {
   std::string name;
   KeyKind kind;
   bool default_value = false;  // OptionalBool only
@@ -48,10 +49,11 @@ struct KeySpec {
 using SyncHandler = std::function<CommandReply(const nlohmann::ordered_json& args, CommandContext ctx)>;
 using TaskHandler = std::function<asio::awaitable<CommandReply>(nlohmann::ordered_json args, CommandContext ctx)>;
 
-struct CommandSpec {
+// One row of the command table: a command's name, how it runs, its keys in order and its handler.
+struct CommandRow {
   std::string name;
   CommandMode mode;
-  std::vector<KeySpec> keys;
+  std::vector<KeyRow> keys;
   SyncHandler sync{};  // Sync rows
   TaskHandler task{};  // Task rows
 };

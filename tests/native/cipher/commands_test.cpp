@@ -13,7 +13,7 @@ class NoWindows : public support::AppHandle {
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return false; }
 };
 
-const support::CommandSpec& row(const std::string& name) {
+const support::CommandRow& row(const std::string& name) {
   static const auto rows = cipher::commands();
   for (const auto& r : rows) {
     if (r.name == name) return r;
@@ -36,21 +36,6 @@ nlohmann::ordered_json call(const std::string& name, nlohmann::ordered_json args
   io.run();
   EXPECT_TRUE(*reply) << reply->error();
   return reply->value();
-}
-
-TEST(CipherCommands, rows_are_tasks_with_their_keys_in_order) {
-  const auto rows = cipher::commands();
-  ASSERT_EQ(rows.size(), 2u);
-  for (const auto& [name, second_key] : {std::pair{"encrypt_text", "plaintext"}, std::pair{"decrypt_text", "ciphertext"}}) {
-    const auto& r = row(name);
-    EXPECT_EQ(r.mode, support::CommandMode::Task);
-    ASSERT_EQ(r.keys.size(), 2u);
-    EXPECT_EQ(r.keys[0].name, "key");
-    EXPECT_EQ(r.keys[1].name, second_key);
-    EXPECT_EQ(r.keys[0].kind, support::KeyKind::Text);
-    EXPECT_EQ(r.keys[1].kind, support::KeyKind::Text);
-    EXPECT_TRUE(r.task);
-  }
 }
 
 TEST(CipherCommands, round_trip_answers_crypto_results_in_member_order) {

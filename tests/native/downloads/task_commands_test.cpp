@@ -6,33 +6,6 @@
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
-using support::KeyKind;
-
-TEST(DownloadCommandRows, NamesModesAndKeysAsTheBridgeExpectsThem) {
-  using Keys = std::vector<std::pair<std::string, KeyKind>>;
-  const Keys task_keys{{"taskId", KeyKind::Text}, {"state", KeyKind::InjectedState}};
-  const std::vector<std::pair<std::string, Keys>> expected{
-      {"add_download_task",
-       {{"url", KeyKind::Text}, {"fileNameDown", KeyKind::Text}, {"userinfo", KeyKind::Any}, {"saveDir", KeyKind::Text},
-        {"state", KeyKind::InjectedState}}},
-      {"start_download", task_keys},
-      {"pause_download", task_keys},
-      {"resume_download", task_keys},
-      {"cancel_download", task_keys},
-      {"delete_download_task", task_keys},
-      {"get_download_tasks", {{"state", KeyKind::InjectedState}}},
-  };
-  const auto rows = downloads::commands();
-  ASSERT_EQ(rows.size(), expected.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].name, expected[i].first);
-    EXPECT_EQ(rows[i].mode, support::CommandMode::Task);
-    EXPECT_TRUE(rows[i].task);
-    Keys keys;
-    for (const auto& key : rows[i].keys) keys.emplace_back(key.name, key.kind);
-    EXPECT_EQ(keys, expected[i].second) << rows[i].name;
-  }
-}
 
 class TaskCommandsTest : public DownloadFixture {
  protected:

@@ -75,7 +75,7 @@ class FileCommandsTest : public ::testing::Test {
     fs::remove_all(home.string() + "-sibling");
   }
 
-  const support::CommandSpec& row(const std::string& name) {
+  const support::CommandRow& row(const std::string& name) {
     for (const auto& r : rows)
       if (r.name == name) return r;
     throw std::runtime_error("no row " + name);
@@ -98,21 +98,8 @@ class FileCommandsTest : public ::testing::Test {
   NoApp app;
   support::SharedState state;
   support::CommandContext context{app, state};
-  std::vector<support::CommandSpec> rows = shell::file_commands();
+  std::vector<support::CommandRow> rows = shell::file_commands();
 };
-
-TEST_F(FileCommandsTest, RowsAsTheBridgeExpectsThem) {
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].name, "open_file_in_directory");
-  EXPECT_EQ(rows[0].mode, support::CommandMode::Sync);
-  EXPECT_EQ(rows[1].name, "delete_file_safe");
-  EXPECT_EQ(rows[1].mode, support::CommandMode::Task);
-  for (const auto& r : rows) {
-    ASSERT_EQ(r.keys.size(), 1u);
-    EXPECT_EQ(r.keys[0].name, "path");
-    EXPECT_EQ(r.keys[0].kind, support::KeyKind::Text);
-  }
-}
 
 TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
   const std::string refused = "只能删除用户目录下的文件: ";

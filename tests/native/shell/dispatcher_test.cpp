@@ -26,7 +26,7 @@ struct Fixture {
   support::CommandContext context() { return {app, state, "main"}; }
 };
 
-std::vector<support::CommandSpec> sample_table() {
+std::vector<support::CommandRow> sample_table() {
   return {
       {.name = "fails",
        .mode = support::CommandMode::Sync,

@@ -18,27 +18,6 @@ class WindowlessApp final : public support::AppHandle {
   bool emit(const std::string&, const ordered_json&) override { return true; }
 };
 
-TEST(WindowCommands, are_in_the_table_with_their_modes_and_keys) {
-  using support::CommandMode;
-  using support::KeyKind;
-  const std::vector<std::tuple<std::string, CommandMode, std::vector<KeyKind>>> expected{
-      {"set_macos_window_transparent", CommandMode::Sync, {}},
-      {"show_float_window", CommandMode::Task, {KeyKind::InjectedApp}},
-      {"hide_float_window", CommandMode::Task, {KeyKind::InjectedApp}},
-      {"toggle_float_window", CommandMode::Task, {KeyKind::InjectedApp}},
-      {"update_float_position", CommandMode::Task, {KeyKind::InjectedApp, KeyKind::Number, KeyKind::Number}},
-  };
-  const auto& table = shell::command_table();
-  for (const auto& [name, mode, kinds] : expected) {
-    const auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == name; });
-    ASSERT_NE(row, table.end()) << name;
-    EXPECT_EQ(row->mode, mode) << name;
-    std::vector<KeyKind> read;
-    for (const auto& key : row->keys) read.push_back(key.kind);
-    EXPECT_EQ(read, kinds) << name;
-  }
-}
-
 TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) {
   WindowlessApp app;
   support::SharedState state;

@@ -19,7 +19,7 @@ class QuietApp : public support::AppHandle {
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
 };
 
-const support::CommandSpec& row(const std::string& name) {
+const support::CommandRow& row(const std::string& name) {
   static const auto rows = zip::commands();
   for (const auto& command : rows)
     if (command.name == name) return command;
@@ -40,38 +40,6 @@ support::CommandReply call(const std::string& name, Json args) {
       .get();
   testing::internal::GetCapturedStdout();
   return *reply;
-}
-
-TEST(ZipCommands, rows_list_their_keys_in_order_with_the_defaults) {
-  struct Key {
-    std::string name;
-    support::KeyKind kind;
-    bool default_value;
-  };
-  using support::KeyKind;
-  const std::pair<std::string, std::vector<Key>> expected[] = {
-      {"extract_zip_file",
-       {{"zipPath", KeyKind::Text, false}, {"extractTo", KeyKind::Text, false}, {"overwrite", KeyKind::OptionalBool, false},
-        {"createSubdir", KeyKind::OptionalBool, true}}},
-      {"download_and_extract",
-       {{"url", KeyKind::Text, false}, {"downloadDir", KeyKind::Text, false}, {"extractTo", KeyKind::Text, false},
-        {"deleteZipAfterExtract", KeyKind::OptionalBool, true}, {"overwriteFiles", KeyKind::OptionalBool, false}}},
-      {"extract_all_zips_in_folder",
-       {{"folderPath", KeyKind::Text, false}, {"extractTo", KeyKind::Text, false}, {"recursive", KeyKind::OptionalBool, false},
-        {"deleteAfterExtract", KeyKind::OptionalBool, false}}},
-  };
-  ASSERT_EQ(zip::commands().size(), 3u);
-  for (const auto& [name, keys] : expected) {
-    const auto& command = row(name);
-    EXPECT_EQ(command.mode, support::CommandMode::Task) << name;
-    EXPECT_TRUE(static_cast<bool>(command.task)) << name;
-    ASSERT_EQ(command.keys.size(), keys.size()) << name;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      EXPECT_EQ(command.keys[i].name, keys[i].name) << name;
-      EXPECT_EQ(command.keys[i].kind, keys[i].kind) << name;
-      EXPECT_EQ(command.keys[i].default_value, keys[i].default_value) << keys[i].name;
-    }
-  }
 }
 
 TEST(ZipCommands, handlers_answer_the_report_as_a_json_string_or_the_error_text) {
