@@ -28,6 +28,7 @@ using Json = nlohmann::ordered_json;
 // driver when a task has ended.
 class EndingApp : public support::AppHandle {
  public:
+  support::AppWindow* window(const std::string&) override { return nullptr; }
   bool emit(const std::string&, const Json& task) override {
     const std::string text = task.dump(-1, ' ', false, Json::error_handler_t::replace);
     std::lock_guard lock(mutex_);

@@ -67,7 +67,7 @@ class Application final : public support::AppHandle {
   bool automation() const { return automation_; }
 
   // Main thread only.
-  Window* window(const std::string& label);
+  Window* window(const std::string& label) override;
   std::vector<Window*> windows();
   Window& create_window(const context::WindowConfig& config);
   WebKitWebContext* web_context() const { return web_context_; }

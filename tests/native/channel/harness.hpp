@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 
 struct NullApp : support::AppHandle {
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
+  support::AppWindow* window(const std::string&) override { return nullptr; }
 };
 
 // The real clock plus an offset the test moves forward.

@@ -11,6 +11,7 @@ namespace {
 class NoWindows : public support::AppHandle {
  public:
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return false; }
+  support::AppWindow* window(const std::string&) override { return nullptr; }
 };
 
 const support::CommandRow& row(const std::string& name) {

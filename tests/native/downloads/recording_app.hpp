@@ -25,6 +25,8 @@ class RecordingApp : public support::AppHandle {
     return accept_;
   }
 
+  support::AppWindow* window(const std::string&) override { return nullptr; }
+
   void refuse_emits() { accept_ = false; }
 
   std::vector<Json> events(const std::string& task_id = "") const {

@@ -27,6 +27,7 @@ namespace {
 class NoApp : public support::AppHandle {
  public:
   bool emit(const std::string&, const Json&) override { return true; }
+  support::AppWindow* window(const std::string&) override { return nullptr; }
 };
 
 fs::path make_temp_dir(const std::string& tag) {

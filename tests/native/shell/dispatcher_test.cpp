@@ -17,6 +17,7 @@ using nlohmann::ordered_json;
 class SilentApp final : public support::AppHandle {
  public:
   bool emit(const std::string&, const ordered_json&) override { return true; }
+  support::AppWindow* window(const std::string&) override { return nullptr; }
 };
 
 struct Fixture {

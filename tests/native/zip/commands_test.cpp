@@ -17,6 +17,7 @@ using Json = nlohmann::ordered_json;
 class QuietApp : public support::AppHandle {
  public:
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
+  support::AppWindow* window(const std::string&) override { return nullptr; }
 };
 
 const support::CommandRow& row(const std::string& name) {
