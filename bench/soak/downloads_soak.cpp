@@ -24,7 +24,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Turns every event into its text, as the shell does before it hands it to the pages, and wakes the
+// Turns every event into its text, as the webview host does before it hands it to the pages, and wakes the
 // driver when a task has ended.
 class EndingApp : public support::AppHandle {
  public:

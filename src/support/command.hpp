@@ -15,7 +15,7 @@ namespace support {
 
 using CommandReply = Result<nlohmann::ordered_json>;
 
-// The values the shell injects into every call; `app` and `state` outlive every command.
+// The values the webview host injects into every call; `app` and `state` outlive every command.
 struct CommandContext {
   AppHandle& app;
   SharedState& state;
@@ -30,8 +30,8 @@ enum class KeyKind {
   OptionalBool,   // absent or null takes the row's default; any other non-boolean is refused
   Any,            // any JSON value, null included, but present
   Record,         // read by the key's reader, whose text explains a refusal
-  InjectedApp,    // `appHandle`: supplied by the shell, never read from the caller
-  InjectedState,  // `state`: supplied by the shell, never read from the caller
+  InjectedApp,    // `appHandle`: supplied by the webview host, never read from the caller
+  InjectedState,  // `state`: supplied by the webview host, never read from the caller
 };
 
 // Returns why the value does not read as the record, or nothing when it does.
