@@ -33,7 +33,7 @@ class Commands : public ::testing::Test {
   Json listed() { return call("tcp_get_active_connections", Json::object()).value(); }
 
   support::Runtime runtime{4};
-  NullApp app;
+  FakeApp app;
   support::SharedState state;
   FakeClock clock;
   std::shared_ptr<channel::TcpManager> manager = std::make_shared<channel::TcpManager>(app, clock.timings());

@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <optional>
+#include "kit/await.hpp"
+#include "kit/fake_app.hpp"
 
 namespace {
-
-class NoWindows : public support::AppHandle {
- public:
-  bool emit(const std::string&, const nlohmann::ordered_json&) override { return false; }
-  support::AppWindow* window(const std::string&) override { return nullptr; }
-};
 
 const support::CommandRow& row(const std::string& name) {
   static const auto rows = cipher::commands();
@@ -23,20 +16,12 @@ const support::CommandRow& row(const std::string& name) {
 }
 
 nlohmann::ordered_json call(const std::string& name, nlohmann::ordered_json args) {
-  NoWindows app;
+  testkit::FakeApp app;
   support::SharedState state;
-  asio::io_context io;
-  std::optional<support::CommandReply> reply;
-  auto run = [&]() -> asio::awaitable<void> {
-    auto handler = row(name).task(std::move(args), support::CommandContext{app, state});
-    reply.emplace(co_await std::move(handler));
-  };
-  asio::co_spawn(io, run(), [](std::exception_ptr failure) {
-    if (failure) std::rethrow_exception(failure);
-  });
-  io.run();
-  EXPECT_TRUE(*reply) << reply->error();
-  return reply->value();
+  support::Runtime runtime(1);
+  const support::CommandReply reply = testkit::run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));
+  EXPECT_TRUE(reply) << reply.error();
+  return reply.value();
 }
 
 TEST(CipherCommands, round_trip_answers_crypto_results_in_member_order) {

@@ -3,8 +3,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <map>
 
+#include "kit/fake_app.hpp"
 #include "recording_reply.hpp"
 #include "shell/command_table.hpp"
 #include "shell/dispatcher.hpp"
@@ -39,23 +39,12 @@ class FakeWindow final : public support::AppWindow {
   void record(std::string what) { done.push_back(std::move(what)); }
 };
 
-// An application handle with the windows a test gives it.
-class WindowedApp final : public support::AppHandle {
- public:
-  bool emit(const std::string&, const ordered_json&) override { return true; }
-  support::AppWindow* window(const std::string& label) override {
-    auto found = windows.find(label);
-    return found == windows.end() ? nullptr : found->second;
-  }
-  std::map<std::string, FakeWindow*> windows;
-};
-
 struct Outcome {
   bool resolved;
   std::string text;
 };
 
-Outcome call(WindowedApp& app, const char* name, ordered_json args, const std::string& caller = "main") {
+Outcome call(testkit::FakeApp& app, const char* name, ordered_json args, const std::string& caller = "main") {
   support::SharedState state;
   support::Runtime runtime{2};
   auto reply = std::make_shared<RecordingReply>();
@@ -67,8 +56,9 @@ Outcome call(WindowedApp& app, const char* name, ordered_json args, const std::s
 
 TEST(WindowCommands, act_on_the_float_window_and_the_calling_window) {
   FakeWindow float_window, main_window;
-  WindowedApp app;
-  app.windows = {{"float", &float_window}, {"main", &main_window}};
+  testkit::FakeApp app;
+  app.add_window("float", float_window);
+  app.add_window("main", main_window);
   struct Case {
     const char* name;
     ordered_json args;
@@ -101,7 +91,7 @@ TEST(WindowCommands, act_on_the_float_window_and_the_calling_window) {
 }
 
 TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) {
-  WindowedApp app;
+  testkit::FakeApp app;
   const struct {
     const char* name;
     ordered_json args;

@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
-
 #include "fixtures.hpp"
+#include "kit/await.hpp"
+#include "kit/fake_app.hpp"
 #include "support/runtime.hpp"
 #include "zip_writer.hpp"
 
@@ -13,12 +12,6 @@ namespace {
 
 using namespace ziptest;
 using Json = nlohmann::ordered_json;
-
-class QuietApp : public support::AppHandle {
- public:
-  bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
-  support::AppWindow* window(const std::string&) override { return nullptr; }
-};
 
 const support::CommandRow& row(const std::string& name) {
   static const auto rows = zip::commands();
@@ -29,18 +22,12 @@ const support::CommandRow& row(const std::string& name) {
 
 support::CommandReply call(const std::string& name, Json args) {
   support::Runtime runtime(2);
-  QuietApp app;
+  testkit::FakeApp app;
   support::SharedState state;
   testing::internal::CaptureStdout();
-  std::optional<support::CommandReply> reply;
-  // g++ 12 destroys a temporary argument inside a co_await expression twice: the call is made first.
-  auto handler = row(name).task;
-  auto pending = handler(std::move(args), support::CommandContext{app, state});
-  asio::co_spawn(
-      runtime.executor(), [&]() -> asio::awaitable<void> { reply.emplace(co_await std::move(pending)); }, asio::use_future)
-      .get();
+  support::CommandReply reply = testkit::run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));
   testing::internal::GetCapturedStdout();
-  return *reply;
+  return reply;
 }
 
 TEST(ZipCommands, handlers_answer_the_report_as_a_json_string_or_the_error_text) {
