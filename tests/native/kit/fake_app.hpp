@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -12,14 +14,21 @@
 namespace testkit {
 
 // An application handle that keeps every event it is given and has the windows a test puts in it.
-class FakeApp final : public support::AppHandle {
+class FakeApp : public support::AppHandle {
  public:
   using Json = nlohmann::ordered_json;
 
+  using Events = std::vector<std::pair<std::string, Json>>;
+
   bool emit(const std::string& event, const Json& payload) override {
-    std::lock_guard lock(mutex_);
-    events_.emplace_back(event, payload);
-    return accept_;
+    bool accepted;
+    {
+      std::lock_guard lock(mutex_);
+      events_.emplace_back(event, payload);
+      accepted = accept_;
+    }
+    changed_.notify_all();
+    return accepted;
   }
 
   support::AppWindow* window(const std::string& label) override {
@@ -39,14 +48,23 @@ class FakeApp final : public support::AppHandle {
     windows_[label] = &window;
   }
 
-  std::vector<std::pair<std::string, Json>> events() const {
+  // Every event so far, in emit order.
+  Events events() const {
     std::lock_guard lock(mutex_);
     return events_;
   }
 
+  // Waits until `done` holds for the events so far; false after `limit`.
+  template <class Done>
+  bool wait_until(Done done, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return done(events_); });
+  }
+
  private:
   mutable std::mutex mutex_;
-  std::vector<std::pair<std::string, Json>> events_;
+  mutable std::condition_variable changed_;
+  Events events_;
   std::map<std::string, support::AppWindow*> windows_;
   bool accept_ = true;
 };
