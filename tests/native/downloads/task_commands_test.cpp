@@ -1,7 +1,7 @@
 #include <thread>
 
 #include "download_fixture.hpp"
-#include "fault_server.hpp"
+#include "kit/http_server.hpp"
 #include "nginx_server.hpp"
 
 using namespace std::chrono_literals;
@@ -170,13 +170,13 @@ class QuietStopTest : public TaskCommandsTest {
   QuietStopTest() : TaskCommandsTest(relaxed_limits) {}
 
   std::string body = pattern_bytes(5000);
-  FaultServer server{{{"/quiet", [this](auto& x) {
+  testkit::HttpServer server{{{"/quiet", [this](auto& x) {
                          if (!x.request().range.empty()) {
-                           x.send(FaultServer::head("HTTP/1.1 206 Partial Content",
+                           x.send(testkit::HttpServer::head("HTTP/1.1 206 Partial Content",
                                                     {{"Content-Range", "bytes 1000-4999/5000"}, {"Content-Length", "4000"}}));
                            return x.send(body.substr(1000));
                          }
-                         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+                         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
                          x.send(body.substr(0, 1000));
                          x.pause(5s);
                        }}}};
