@@ -57,5 +57,5 @@ fuzz: $(frontend_dist)/index.html
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DQUILLORA_ZIP_FUZZ=ON -DQUILLORA_MESSAGE_FUZZ=ON -DQUILLORA_FRONTEND_DIST=$(abspath $(frontend_dist))
 	cmake --build build-fuzz --target zip_fuzz message_fuzz
 	mkdir -p /tmp/zipfuzz-work /tmp/messagefuzz-work
-	build-fuzz/tests/native/zip/zip_fuzz -max_total_time=$(FUZZ_SECONDS) /tmp/zipfuzz-work tests/native/zip/corpus
+	build-fuzz/tests/native/downloads/zip/zip_fuzz -max_total_time=$(FUZZ_SECONDS) /tmp/zipfuzz-work tests/native/downloads/zip/corpus
 	build-fuzz/tests/native/platform/message_fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=4096 /tmp/messagefuzz-work tests/native/platform/message_corpus

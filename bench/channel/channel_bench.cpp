@@ -29,6 +29,7 @@ using channel_test::TestServer;
 
 struct NullApp : support::AppHandle {
   bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
+  support::AppWindow* window(const std::string&) override { return nullptr; }
 };
 
 constexpr const char* request_line = "{\"command\":\"PING\"}\n";

@@ -25,6 +25,7 @@ using Json = nlohmann::ordered_json;
 // Counts progress events per task and wakes the driver when a task ends.
 class CountingApp : public support::AppHandle {
  public:
+  support::AppWindow* window(const std::string&) override { return nullptr; }
   bool emit(const std::string&, const Json& task) override {
     std::lock_guard lock(mutex_);
     const std::string id = task["id"];

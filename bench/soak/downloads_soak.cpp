@@ -24,10 +24,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Turns every event into its text, as the shell does before it hands it to the pages, and wakes the
+// Turns every event into its text, as the webview host does before it hands it to the pages, and wakes the
 // driver when a task has ended.
 class EndingApp : public support::AppHandle {
  public:
+  support::AppWindow* window(const std::string&) override { return nullptr; }
   bool emit(const std::string&, const Json& task) override {
     const std::string text = task.dump(-1, ' ', false, Json::error_handler_t::replace);
     std::lock_guard lock(mutex_);

@@ -43,24 +43,22 @@ asio::awaitable<CommandReply> tcp_get_active_connections(Json, CommandContext ct
 
 }  // namespace
 
-std::vector<support::CommandSpec> commands() {
+std::vector<support::CommandRow> commands() {
   using support::CommandMode;
   return {
-      {"tcp_request_command",
-       CommandMode::Task,
-       {{"api", KeyKind::Record, false, refuse_api_request}, {"state", KeyKind::InjectedState}},
-       {},
-       tcp_request_command},
-      {"tcp_close_connection",
-       CommandMode::Task,
-       {{"connectionId", KeyKind::Text}, {"state", KeyKind::InjectedState}},
-       {},
-       tcp_close_connection},
-      {"tcp_get_active_connections",
-       CommandMode::Task,
-       {{"state", KeyKind::InjectedState}},
-       {},
-       tcp_get_active_connections},
+      {.name = "tcp_request_command",
+       .mode = CommandMode::Task,
+       .keys = {{.name = "api", .kind = KeyKind::Record, .reader = refuse_api_request},
+                {.name = "state", .kind = KeyKind::InjectedState}},
+       .task = tcp_request_command},
+      {.name = "tcp_close_connection",
+       .mode = CommandMode::Task,
+       .keys = {{.name = "connectionId", .kind = KeyKind::Text}, {.name = "state", .kind = KeyKind::InjectedState}},
+       .task = tcp_close_connection},
+      {.name = "tcp_get_active_connections",
+       .mode = CommandMode::Task,
+       .keys = {{.name = "state", .kind = KeyKind::InjectedState}},
+       .task = tcp_get_active_connections},
   };
 }
 

@@ -7,6 +7,6 @@
 namespace channel {
 
 // tcp_request_command, tcp_close_connection, tcp_get_active_connections.
-std::vector<support::CommandSpec> commands();
+std::vector<support::CommandRow> commands();
 
 }  // namespace channel

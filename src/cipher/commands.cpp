@@ -11,16 +11,20 @@ const std::string& text(const nlohmann::ordered_json& args, const char* key) { r
 }  // namespace
 
 // Sealing a token takes microseconds, so the handlers run inline on the worker thread.
-std::vector<support::CommandSpec> commands() {
+std::vector<support::CommandRow> commands() {
   using support::KeyKind;
   return {
-      {"encrypt_text", support::CommandMode::Task, {{"key", KeyKind::Text}, {"plaintext", KeyKind::Text}}, {},
-       [](nlohmann::ordered_json args, support::CommandContext) -> asio::awaitable<support::CommandReply> {
+      {.name = "encrypt_text",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "key", .kind = KeyKind::Text}, {.name = "plaintext", .kind = KeyKind::Text}},
+       .task = [](nlohmann::ordered_json args, support::CommandContext) -> asio::awaitable<support::CommandReply> {
          const auto result = CryptoResult::from(do_encrypt(text(args, "key"), text(args, "plaintext")));
          co_return support::CommandReply::ok(result.to_json());
        }},
-      {"decrypt_text", support::CommandMode::Task, {{"key", KeyKind::Text}, {"ciphertext", KeyKind::Text}}, {},
-       [](nlohmann::ordered_json args, support::CommandContext) -> asio::awaitable<support::CommandReply> {
+      {.name = "decrypt_text",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "key", .kind = KeyKind::Text}, {.name = "ciphertext", .kind = KeyKind::Text}},
+       .task = [](nlohmann::ordered_json args, support::CommandContext) -> asio::awaitable<support::CommandReply> {
          const auto result = CryptoResult::from(do_decrypt(text(args, "key"), text(args, "ciphertext")));
          co_return support::CommandReply::ok(result.to_json());
        }},

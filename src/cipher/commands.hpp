@@ -7,6 +7,6 @@
 namespace cipher {
 
 // The rows `encrypt_text` and `decrypt_text` of the native command table.
-std::vector<support::CommandSpec> commands();
+std::vector<support::CommandRow> commands();
 
 }  // namespace cipher

@@ -63,30 +63,34 @@ asio::awaitable<CommandReply> get_download_tasks(Json, CommandContext ctx) {
   co_return CommandReply::ok(std::move(list));
 }
 
-support::CommandSpec task_row(std::string name, support::TaskHandler handler) {
-  return {std::move(name), support::CommandMode::Task,
-          {{"taskId", KeyKind::Text}, {"state", KeyKind::InjectedState}}, {}, std::move(handler)};
+support::CommandRow task_row(std::string name, support::TaskHandler handler) {
+  return {.name = std::move(name),
+          .mode = support::CommandMode::Task,
+          .keys = {{.name = "taskId", .kind = KeyKind::Text}, {.name = "state", .kind = KeyKind::InjectedState}},
+          .task = std::move(handler)};
 }
 
 }  // namespace
 
-std::vector<support::CommandSpec> commands() {
+std::vector<support::CommandRow> commands() {
   return {
-      {"add_download_task",
-       support::CommandMode::Task,
-       {{"url", KeyKind::Text},
-        {"fileNameDown", KeyKind::Text},
-        {"userinfo", KeyKind::Any},
-        {"saveDir", KeyKind::Text},
-        {"state", KeyKind::InjectedState}},
-       {},
-       add_download_task},
+      {.name = "add_download_task",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "url", .kind = KeyKind::Text},
+                {.name = "fileNameDown", .kind = KeyKind::Text},
+                {.name = "userinfo", .kind = KeyKind::Any},
+                {.name = "saveDir", .kind = KeyKind::Text},
+                {.name = "state", .kind = KeyKind::InjectedState}},
+       .task = add_download_task},
       task_row("start_download", start_download),
       task_row("pause_download", pause_download),
       task_row("resume_download", start_download),
       task_row("cancel_download", cancel_download),
       task_row("delete_download_task", delete_download_task),
-      {"get_download_tasks", support::CommandMode::Task, {{"state", KeyKind::InjectedState}}, {}, get_download_tasks},
+      {.name = "get_download_tasks",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "state", .kind = KeyKind::InjectedState}},
+       .task = get_download_tasks},
   };
 }
 

@@ -76,10 +76,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     exchange.current = ResponseHead{};
     exchange.seen_status = true;
+    // "HTTP/1.1 404 Not Found": the code after the first space, the reason phrase after the next one.
     const auto space = line.find(' ');
-    if (space != std::string_view::npos) exchange.current.status = std::strtol(line.data() + space + 1, nullptr, 10);
+    if (space != std::string_view::npos) {
+      const std::string_view rest = line.substr(space + 1);
+      exchange.current.status = std::strtol(rest.data(), nullptr, 10);
+      if (const auto reason_at = rest.find(' '); reason_at != std::string_view::npos)
+        exchange.current.reason = trim(rest.substr(reason_at + 1));
+    }
   } else if (trim(line).empty()) {
-    if (exchange.seen_status && !exchange.is_interim() && !exchange.finish_head()) return 0;
+    // Trailers of a chunked body end with a blank line too: the final head is handed on once.
+    if (exchange.seen_status && !exchange.head_final && !exchange.is_interim() && !exchange.finish_head()) return 0;
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
     exchange.current.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
   }
@@ -178,9 +185,9 @@ FetchOutcome HttpClient::fetch(const std::string& url, uint64_t range_from, Tran
     case Exchange::Abort::Stop: return {FetchOutcome::Kind::Stopped, {}};
     case Exchange::Abort::Sink: return {FetchOutcome::Kind::SinkFailed, exchange.sink_reason};
     case Exchange::Abort::HeadTimeout:
-      return {FetchOutcome::Kind::RequestFailed, "no response head within " + millis(limits_.head_timeout)};
+      return {FetchOutcome::Kind::RequestFailed, "no response head within " + millis(limits_.head_timeout), true};
     case Exchange::Abort::IdleTimeout:
-      return {FetchOutcome::Kind::BodyFailed, "no body data received for " + millis(limits_.idle_timeout)};
+      return {FetchOutcome::Kind::BodyFailed, "no body data received for " + millis(limits_.idle_timeout), true};
     case Exchange::Abort::None: break;
   }
   if (code == CURLE_OK) {

@@ -25,6 +25,7 @@ struct FetchOutcome {
   };
   Kind kind = Kind::Done;
   std::string reason;
+  bool silent = false;  // the server sent nothing within a bound of TransferLimits
 };
 
 // The one HTTP client of the downloads: HTTP/1.1, redirects followed, name lookups and TLS sessions shared

@@ -8,9 +8,10 @@
 
 namespace downloads {
 
-// The head of the final answer to a request: status code and header fields in arrival order.
+// The head of the final answer to a request: status line and header fields in arrival order.
 struct ResponseHead {
   long status = 0;
+  std::string reason{};  // the status line's reason phrase; empty when the line has none
   std::vector<std::pair<std::string, std::string>> headers;
 
   // The first field of that name, compared without regard to case.

@@ -54,7 +54,7 @@ void TaskTable::emit_update(const std::string& id) {
     if (found != entries_.end()) copy = found->second.task;
   }
   if (!copy) return;
-  // The shell's handle reports only that the event could not be handed over.
+  // The webview host's handle reports only that the event could not be handed over.
   if (!app_.emit("download-progress", copy->to_json())) support::log_error_line("发送下载进度事件失败: 事件未能送达窗口");
 }
 

@@ -32,10 +32,10 @@ struct CommandCall {
   std::shared_ptr<Reply> reply;
 };
 
-// The webview shell: single instance, windows by label, the bridge, facilities, shared state.
+// The webview host: single instance, windows by label, the bridge, facilities, shared state.
 class Application final : public support::AppHandle {
  public:
-  // Returns whether the name belongs to the application; unhandled calls are refused by the shell.
+  // Returns whether the name belongs to the application; unhandled calls are refused by the webview host.
   using Dispatcher = std::function<bool(Application&, CommandCall&)>;
   using SetupHook = std::function<void(Application&)>;
   using SecondInstanceHook = std::function<void(Application&, std::vector<std::string> args, std::string cwd)>;
@@ -67,7 +67,7 @@ class Application final : public support::AppHandle {
   bool automation() const { return automation_; }
 
   // Main thread only.
-  Window* window(const std::string& label);
+  Window* window(const std::string& label) override;
   std::vector<Window*> windows();
   Window& create_window(const context::WindowConfig& config);
   WebKitWebContext* web_context() const { return web_context_; }

@@ -20,7 +20,7 @@ struct FacilityCall {
   std::shared_ptr<Reply> reply;
 };
 
-// A facility of the shell (window, event, fs...). Calls arrive on the main thread; a facility
+// A facility of the webview host (window, event, fs...). Calls arrive on the main thread; a facility
 // answers through the call's reply, at once or later.
 class Facility {
  public:

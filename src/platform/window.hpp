@@ -6,6 +6,7 @@
 #include <string>
 
 #include "context/app_context.hpp"
+#include "support/app_window.hpp"
 
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
@@ -25,7 +26,7 @@ struct PhysicalSize {
 };
 
 // A GTK window holding one webview, known by its label. Main thread only.
-class Window {
+class Window final : public support::AppWindow {
  public:
   // A window made beside others passes one of their views as `related_view`: its page then runs in the
   // same web process.
@@ -41,9 +42,9 @@ class Window {
   GtkWidget* widget() const { return window_; }
 
   // A window hidden and shown again comes back where it was.
-  void show();
-  void hide();
-  void focus();
+  void show() override;
+  void hide() override;
+  void focus() override;
   // A maximised window that cannot be resized still fills its monitor's work area.
   void maximize();
   // Centres the window when it is next shown, once: later resizes and shows leave it where it is.
@@ -52,22 +53,22 @@ class Window {
   void set_size(double width, double height);      // logical, inner
   void set_min_size(double width, double height);  // logical, inner
   void clear_min_size();
-  void set_position(double x, double y);           // logical, outer top-left
+  void set_position(double x, double y) override;  // logical, outer top-left
   void set_always_on_top(bool on_top);
   void set_decorations(bool decorated);
   void set_background(double red, double green, double blue, double alpha);
   void make_transparent();
   // The native window's own background: RGBA visual where the screen has one, nothing painted under the page.
-  void clear_native_background();
+  void clear_native_background() override;
   void close();
 
-  bool is_visible() const;
+  bool is_visible() const override;
   bool is_minimized() const;
   void unminimize();
   int scale_factor() const;
   PhysicalPosition outer_position() const;
   PhysicalSize outer_size() const;
-  bool has_native_window() const;
+  bool has_native_window() const override;
   bool is_maximizable() const { return maximizable_; }
   bool is_minimizable() const { return minimizable_; }
 

@@ -28,7 +28,7 @@ std::string wrong_type(const ordered_json& value, const char* expected) {
 
 }  // namespace
 
-Reading read_arguments(const support::CommandSpec& row, const ordered_json& args) {
+Reading read_arguments(const support::CommandRow& row, const ordered_json& args) {
   ordered_json read = ordered_json::object();
   for (const auto& key : row.keys) {
     if (key.kind == KeyKind::InjectedApp || key.kind == KeyKind::InjectedState) continue;

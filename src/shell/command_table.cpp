@@ -11,8 +11,8 @@
 namespace shell {
 namespace {
 
-std::vector<support::CommandSpec> assemble() {
-  std::vector<support::CommandSpec> table;
+std::vector<support::CommandRow> assemble() {
+  std::vector<support::CommandRow> table;
   for (auto* group : {&greet_commands, &file_commands, &window_commands, &channel::commands, &cipher::commands,
                       &downloads::commands, &zip::commands}) {
     for (auto& row : group()) table.push_back(std::move(row));
@@ -22,8 +22,8 @@ std::vector<support::CommandSpec> assemble() {
 
 }  // namespace
 
-const std::vector<support::CommandSpec>& command_table() {
-  static const std::vector<support::CommandSpec> table = assemble();
+const std::vector<support::CommandRow>& command_table() {
+  static const std::vector<support::CommandRow> table = assemble();
   return table;
 }
 

@@ -7,6 +7,6 @@
 namespace shell {
 
 // The application's native commands, each subsystem's rows in turn.
-const std::vector<support::CommandSpec>& command_table();
+const std::vector<support::CommandRow>& command_table();
 
 }  // namespace shell

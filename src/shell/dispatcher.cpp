@@ -21,7 +21,7 @@ void answer(platform::Reply& reply, const support::CommandReply& result) {
   }
 }
 
-asio::awaitable<void> run_task(support::CommandSpec row, ordered_json args, support::CommandContext context,
+asio::awaitable<void> run_task(support::CommandRow row, ordered_json args, support::CommandContext context,
                                std::shared_ptr<platform::Reply> reply) {
   auto arguments = read_arguments(row, args);
   if (!arguments) {
@@ -40,10 +40,10 @@ asio::awaitable<void> run_task(support::CommandSpec row, ordered_json args, supp
 
 }  // namespace
 
-bool dispatch(const std::vector<support::CommandSpec>& table, const std::string& name, ordered_json args,
+bool dispatch(const std::vector<support::CommandRow>& table, const std::string& name, ordered_json args,
               support::CommandContext context, std::shared_ptr<platform::Reply> reply,
               const asio::any_io_executor& executor) {
-  const support::CommandSpec* row = nullptr;
+  const support::CommandRow* row = nullptr;
   for (const auto& candidate : table) {
     if (candidate.name == name) row = &candidate;
   }

@@ -100,10 +100,16 @@ asio::awaitable<CommandReply> delete_file_safe(Json args, support::CommandContex
 
 }  // namespace
 
-std::vector<support::CommandSpec> file_commands() {
+std::vector<support::CommandRow> file_commands() {
   return {
-      {"open_file_in_directory", support::CommandMode::Sync, {{"path", support::KeyKind::Text}}, open_file_in_directory, {}},
-      {"delete_file_safe", support::CommandMode::Task, {{"path", support::KeyKind::Text}}, {}, delete_file_safe},
+      {.name = "open_file_in_directory",
+       .mode = support::CommandMode::Sync,
+       .keys = {{.name = "path", .kind = support::KeyKind::Text}},
+       .sync = open_file_in_directory},
+      {.name = "delete_file_safe",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "path", .kind = support::KeyKind::Text}},
+       .task = delete_file_safe},
   };
 }
 

@@ -7,6 +7,6 @@
 namespace shell {
 
 // open_file_in_directory (sync) and delete_file_safe (task), in command-table order.
-std::vector<support::CommandSpec> file_commands();
+std::vector<support::CommandRow> file_commands();
 
 }  // namespace shell

@@ -4,11 +4,11 @@ namespace shell {
 
 std::string greet(const std::string& name) { return "Hello, " + name + "! You've been greeted from the native side!"; }
 
-std::vector<support::CommandSpec> greet_commands() {
+std::vector<support::CommandRow> greet_commands() {
   return {{
       .name = "greet",
       .mode = support::CommandMode::Sync,
-      .keys = {{"name", support::KeyKind::Text}},
+      .keys = {{.name = "name", .kind = support::KeyKind::Text}},
       .sync = [](const nlohmann::ordered_json& args, support::CommandContext) {
         return support::CommandReply::ok(greet(args.at("name").get<std::string>()));
       },

@@ -9,6 +9,6 @@ namespace shell {
 
 std::string greet(const std::string& name);
 
-std::vector<support::CommandSpec> greet_commands();
+std::vector<support::CommandRow> greet_commands();
 
 }  // namespace shell

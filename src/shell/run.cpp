@@ -39,7 +39,7 @@ struct ContextBuild {
   std::abort();
 }
 
-// The context is built on a thread of its own with a generous stack, as the shell expects.
+// The context is built on a thread of its own with a generous stack, as the webview host expects.
 context::AppContext build_context() {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);

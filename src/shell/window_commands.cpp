@@ -1,7 +1,7 @@
 #include "shell/window_commands.hpp"
 
-#include "platform/application.hpp"
 #include "shell/on_main_thread.hpp"
+#include "support/app_window.hpp"
 
 namespace shell {
 namespace {
@@ -15,15 +15,12 @@ constexpr const char* kFloat = "float";
 constexpr const char* kNoFloatWindow = "悬浮球窗口不存在";
 constexpr const char* kNoNativeWindow = "Failed to get NSWindow: ";
 
-// Commands reach windows only through the real application; any other handle has none.
-platform::Application* application(support::AppHandle& handle) { return dynamic_cast<platform::Application*>(&handle); }
-
 // Runs `act` on window "float" on the main thread; `missing` is the reply when there is none.
 template <class Act>
 asio::awaitable<CommandReply> with_float_window(CommandContext ctx, CommandReply missing, Act act) {
-  platform::Application* app = application(ctx.app);
+  support::AppHandle* app = &ctx.app;
   auto pending = on_main_thread<CommandReply>([app, missing = std::move(missing), act = std::move(act)] {
-    platform::Window* window = app ? app->window(kFloat) : nullptr;
+    support::AppWindow* window = app->window(kFloat);
     return window ? act(*window) : missing;
   });
   co_return co_await std::move(pending);
@@ -32,7 +29,7 @@ asio::awaitable<CommandReply> with_float_window(CommandContext ctx, CommandReply
 CommandReply done() { return CommandReply::ok(nullptr); }
 
 asio::awaitable<CommandReply> show_float_window(ordered_json, CommandContext ctx) {
-  return with_float_window(ctx, CommandReply::fail(kNoFloatWindow), [](platform::Window& window) {
+  return with_float_window(ctx, CommandReply::fail(kNoFloatWindow), [](support::AppWindow& window) {
     window.show();
     window.focus();
     return done();
@@ -40,7 +37,7 @@ asio::awaitable<CommandReply> show_float_window(ordered_json, CommandContext ctx
 }
 
 asio::awaitable<CommandReply> hide_float_window(ordered_json, CommandContext ctx) {
-  return with_float_window(ctx, done(), [](platform::Window& window) {
+  return with_float_window(ctx, done(), [](support::AppWindow& window) {
     window.hide();
     return done();
   });
@@ -48,7 +45,7 @@ asio::awaitable<CommandReply> hide_float_window(ordered_json, CommandContext ctx
 
 // GTK answers the visibility query from the widget itself, so it cannot fail here.
 asio::awaitable<CommandReply> toggle_float_window(ordered_json, CommandContext ctx) {
-  return with_float_window(ctx, CommandReply::fail(kNoFloatWindow), [](platform::Window& window) {
+  return with_float_window(ctx, CommandReply::fail(kNoFloatWindow), [](support::AppWindow& window) {
     if (window.is_visible()) {
       window.hide();
     } else {
@@ -63,7 +60,7 @@ asio::awaitable<CommandReply> toggle_float_window(ordered_json, CommandContext c
 asio::awaitable<CommandReply> update_float_position(ordered_json args, CommandContext ctx) {
   const double x = args.at("x").get<double>();
   const double y = args.at("y").get<double>();
-  return with_float_window(ctx, done(), [x, y](platform::Window& window) {
+  return with_float_window(ctx, done(), [x, y](support::AppWindow& window) {
     window.set_position(x, y);
     return done();
   });
@@ -71,8 +68,7 @@ asio::awaitable<CommandReply> update_float_position(ordered_json args, CommandCo
 
 // Acts on the calling window, whose native background goes clear; runs on the main thread.
 CommandReply set_macos_window_transparent(const ordered_json&, CommandContext ctx) {
-  platform::Application* app = application(ctx.app);
-  platform::Window* window = app ? app->window(ctx.window) : nullptr;
+  support::AppWindow* window = ctx.app.window(ctx.window);
   if (!window) return CommandReply::fail(kNoNativeWindow + ("no window \"" + ctx.window + "\""));
   if (!window->has_native_window()) return CommandReply::fail(kNoNativeWindow + std::string("the window has no native window yet"));
   window->clear_native_background();
@@ -81,17 +77,17 @@ CommandReply set_macos_window_transparent(const ordered_json&, CommandContext ct
 
 }  // namespace
 
-std::vector<support::CommandSpec> window_commands() {
-  const support::KeySpec app_handle{"appHandle", KeyKind::InjectedApp};
+std::vector<support::CommandRow> window_commands() {
+  const support::KeyRow app_handle{.name = "appHandle", .kind = KeyKind::InjectedApp};
   return {
-      {.name = "set_macos_window_transparent", .mode = support::CommandMode::Sync, .keys = {},
-       .sync = set_macos_window_transparent},
+      {.name = "set_macos_window_transparent", .mode = support::CommandMode::Sync, .keys = {}, .sync = set_macos_window_transparent},
       {.name = "show_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = show_float_window},
       {.name = "hide_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = hide_float_window},
-      {.name = "toggle_float_window", .mode = support::CommandMode::Task, .keys = {app_handle},
-       .task = toggle_float_window},
-      {.name = "update_float_position", .mode = support::CommandMode::Task,
-       .keys = {app_handle, {"x", KeyKind::Number}, {"y", KeyKind::Number}}, .task = update_float_position},
+      {.name = "toggle_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = toggle_float_window},
+      {.name = "update_float_position",
+       .mode = support::CommandMode::Task,
+       .keys = {app_handle, {.name = "x", .kind = KeyKind::Number}, {.name = "y", .kind = KeyKind::Number}},
+       .task = update_float_position},
   };
 }
 

@@ -8,6 +8,6 @@ namespace shell {
 
 // show_float_window, hide_float_window, toggle_float_window, update_float_position and
 // set_macos_window_transparent.
-std::vector<support::CommandSpec> window_commands();
+std::vector<support::CommandRow> window_commands();
 
 }  // namespace shell

@@ -15,7 +15,7 @@ namespace support {
 
 using CommandReply = Result<nlohmann::ordered_json>;
 
-// The values the shell injects into every call; `app` and `state` outlive every command.
+// The values the webview host injects into every call; `app` and `state` outlive every command.
 struct CommandContext {
   AppHandle& app;
   SharedState& state;
@@ -30,14 +30,15 @@ enum class KeyKind {
   OptionalBool,   // absent or null takes the row's default; any other non-boolean is refused
   Any,            // any JSON value, null included, but present
   Record,         // read by the key's reader, whose text explains a refusal
-  InjectedApp,    // `appHandle`: supplied by the shell, never read from the caller
-  InjectedState,  // `state`: supplied by the shell, never read from the caller
+  InjectedApp,    // `appHandle`: supplied by the webview host, never read from the caller
+  InjectedState,  // `state`: supplied by the webview host, never read from the caller
 };
 
 // Returns why the value does not read as the record, or nothing when it does.
 using RecordReader = std::function<std::optional<std::string>(const nlohmann::ordered_json&)>;
 
-struct KeySpec {
+// One argument key of a command row.
+struct KeyRow {
   std::string name;
   KeyKind kind;
   bool default_value = false;  // OptionalBool only
@@ -48,10 +49,11 @@ struct KeySpec {
 using SyncHandler = std::function<CommandReply(const nlohmann::ordered_json& args, CommandContext ctx)>;
 using TaskHandler = std::function<asio::awaitable<CommandReply>(nlohmann::ordered_json args, CommandContext ctx)>;
 
-struct CommandSpec {
+// One row of the command table: a command's name, how it runs, its keys in order and its handler.
+struct CommandRow {
   std::string name;
   CommandMode mode;
-  std::vector<KeySpec> keys;
+  std::vector<KeyRow> keys;
   SyncHandler sync{};  // Sync rows
   TaskHandler task{};  // Task rows
 };

@@ -26,16 +26,15 @@ bool flag(const Json& args, const char* key) { return args.at(key).get<bool>(); 
 // Extraction and downloads block on the file system and the network, so each runs on a thread of
 // its own and the worker thread stays free. g++ 12 destroys temporaries of a co_await expression
 // twice, so the work and its awaitable are named locals.
-std::vector<support::CommandSpec> commands() {
+std::vector<support::CommandRow> commands() {
   return {
-      {"extract_zip_file",
-       support::CommandMode::Task,
-       {{"zipPath", KeyKind::Text},
-        {"extractTo", KeyKind::Text},
-        {"overwrite", KeyKind::OptionalBool, false},
-        {"createSubdir", KeyKind::OptionalBool, true}},
-       {},
-       [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
+      {.name = "extract_zip_file",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "zipPath", .kind = KeyKind::Text},
+                {.name = "extractTo", .kind = KeyKind::Text},
+                {.name = "overwrite", .kind = KeyKind::OptionalBool, .default_value = false},
+                {.name = "createSubdir", .kind = KeyKind::OptionalBool, .default_value = true}},
+       .task = [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
          std::string zip_path = text(args, "zipPath");
          std::string extract_to = text(args, "extractTo");
          bool overwrite = flag(args, "overwrite");
@@ -45,15 +44,14 @@ std::vector<support::CommandSpec> commands() {
          auto outcome = co_await std::move(pending);
          co_return reply_to(std::move(outcome));
        }},
-      {"download_and_extract",
-       support::CommandMode::Task,
-       {{"url", KeyKind::Text},
-        {"downloadDir", KeyKind::Text},
-        {"extractTo", KeyKind::Text},
-        {"deleteZipAfterExtract", KeyKind::OptionalBool, true},
-        {"overwriteFiles", KeyKind::OptionalBool, false}},
-       {},
-       [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
+      {.name = "download_and_extract",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "url", .kind = KeyKind::Text},
+                {.name = "downloadDir", .kind = KeyKind::Text},
+                {.name = "extractTo", .kind = KeyKind::Text},
+                {.name = "deleteZipAfterExtract", .kind = KeyKind::OptionalBool, .default_value = true},
+                {.name = "overwriteFiles", .kind = KeyKind::OptionalBool, .default_value = false}},
+       .task = [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
          std::string url = text(args, "url");
          std::string download_dir = text(args, "downloadDir");
          std::string extract_to = text(args, "extractTo");
@@ -66,14 +64,13 @@ std::vector<support::CommandSpec> commands() {
          auto outcome = co_await std::move(pending);
          co_return reply_to(std::move(outcome));
        }},
-      {"extract_all_zips_in_folder",
-       support::CommandMode::Task,
-       {{"folderPath", KeyKind::Text},
-        {"extractTo", KeyKind::Text},
-        {"recursive", KeyKind::OptionalBool, false},
-        {"deleteAfterExtract", KeyKind::OptionalBool, false}},
-       {},
-       [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
+      {.name = "extract_all_zips_in_folder",
+       .mode = support::CommandMode::Task,
+       .keys = {{.name = "folderPath", .kind = KeyKind::Text},
+                {.name = "extractTo", .kind = KeyKind::Text},
+                {.name = "recursive", .kind = KeyKind::OptionalBool, .default_value = false},
+                {.name = "deleteAfterExtract", .kind = KeyKind::OptionalBool, .default_value = false}},
+       .task = [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
          std::string folder = text(args, "folderPath");
          std::string extract_to = text(args, "extractTo");
          bool recursive = flag(args, "recursive");

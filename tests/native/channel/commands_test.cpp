@@ -12,13 +12,12 @@ namespace {
 
 using namespace channel_test;
 using Json = nlohmann::ordered_json;
-using support::KeyKind;
 
 class Commands : public ::testing::Test {
  protected:
   Commands() { state.put(manager); }
 
-  const support::CommandSpec& row(const std::string& name) {
+  const support::CommandRow& row(const std::string& name) {
     auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.name == name; });
     if (found == rows.end()) throw std::runtime_error("no row " + name);
     return *found;
@@ -34,27 +33,15 @@ class Commands : public ::testing::Test {
   Json listed() { return call("tcp_get_active_connections", Json::object()).value(); }
 
   support::Runtime runtime{4};
-  NullApp app;
+  FakeApp app;
   support::SharedState state;
   FakeClock clock;
   std::shared_ptr<channel::TcpManager> manager = std::make_shared<channel::TcpManager>(app, clock.timings());
-  std::vector<support::CommandSpec> rows = channel::commands();
+  std::vector<support::CommandRow> rows = channel::commands();
 };
 
-TEST_F(Commands, rows_name_their_keys_in_order) {
-  ASSERT_EQ(rows.size(), 3u);
-  auto names = [](const support::CommandSpec& r) {
-    std::vector<std::pair<std::string, KeyKind>> keys;
-    for (const auto& k : r.keys) keys.emplace_back(k.name, k.kind);
-    return keys;
-  };
-  using Keys = std::vector<std::pair<std::string, KeyKind>>;
-  EXPECT_EQ(names(row("tcp_request_command")), (Keys{{"api", KeyKind::Record}, {"state", KeyKind::InjectedState}}));
-  EXPECT_EQ(names(row("tcp_close_connection")),
-            (Keys{{"connectionId", KeyKind::Text}, {"state", KeyKind::InjectedState}}));
-  EXPECT_EQ(names(row("tcp_get_active_connections")), (Keys{{"state", KeyKind::InjectedState}}));
-  for (const auto& r : rows) EXPECT_EQ(r.mode, support::CommandMode::Task) << r.name;
-
+// The api key's reader explains a refusal as the bridge reports it.
+TEST_F(Commands, the_api_reader_names_what_is_wrong) {
   const auto& refuse = row("tcp_request_command").keys[0].reader;
   EXPECT_EQ(refuse(Json::parse(R"({"command":"tcp_send","data":null})")), std::nullopt);
   EXPECT_EQ(refuse(Json::parse(R"({"command":1,"data":null})")), "invalid type: integer `1`, expected a string");

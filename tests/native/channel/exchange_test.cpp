@@ -22,7 +22,7 @@ class Exchange : public ::testing::Test {
   }
 
   support::Runtime runtime{4};
-  NullApp app;
+  FakeApp app;
   channel::TcpManager manager{app};
 };
 

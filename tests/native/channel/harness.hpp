@@ -14,16 +14,18 @@
 
 #include "channel/pool_timings.hpp"
 #include "channel/tcp_config.hpp"
-#include "support/app_handle.hpp"
+#include "kit/await.hpp"
+#include "kit/eventually.hpp"
+#include "kit/fake_app.hpp"
 #include "support/runtime.hpp"
 
 namespace channel_test {
 
 using namespace std::chrono_literals;
 
-struct NullApp : support::AppHandle {
-  bool emit(const std::string&, const nlohmann::ordered_json&) override { return true; }
-};
+using testkit::FakeApp;
+using testkit::eventually;
+using testkit::run;
 
 // The real clock plus an offset the test moves forward.
 class FakeClock {
@@ -60,17 +62,6 @@ T finish(Pending<T>& pending, std::chrono::seconds limit = 30s) {
   return *pending.get();
 }
 
-template <class T>
-T run(support::Runtime& runtime, asio::awaitable<T> work) {
-  auto pending = start(runtime, std::move(work));
-  return finish(pending);
-}
-
-inline void run(support::Runtime& runtime, asio::awaitable<void> work) {
-  auto done = asio::co_spawn(runtime.executor(), std::move(work), asio::use_future);
-  if (done.wait_for(30s) != std::future_status::ready) throw std::runtime_error("no answer in time");
-  done.get();
-}
 
 inline channel::TcpConfig config_for(const std::string& host, std::uint16_t port, std::string request,
                                      std::optional<std::uint64_t> read_timeout = std::nullopt) {
@@ -80,17 +71,6 @@ inline channel::TcpConfig config_for(const std::string& host, std::uint16_t port
   config.request_data = std::move(request);
   config.read_timeout = read_timeout;
   return config;
-}
-
-// Polls `done` for up to `limit`.
-template <class F>
-bool eventually(F done, std::chrono::milliseconds limit = 3000ms) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
 }
 
 }  // namespace channel_test

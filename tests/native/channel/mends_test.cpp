@@ -37,7 +37,7 @@ TEST(NoReplyForAnotherRequest, an_exchange_cut_short_leaves_its_connection_out_o
       {"a failed read", {{Step::reset()}}, "first", 10, "读取响应失败: Connection reset by peer"},
       {"a send time-out", {{}, false}, std::string(64 << 20, 'x'), 10, "发送数据超时"},
   };
-  NullApp app;
+  FakeApp app;
   support::Runtime runtime(4);
   for (const auto& c : cases) {
     TestServer server(std::vector<Behaviour>{c.first, {{Step::echo()}}}, "127.0.0.1");
@@ -70,7 +70,7 @@ TEST(NoReplyForAnotherRequest, a_pooled_connection_whose_peer_has_gone_is_replac
       {"closed after its answer", {{Step::send(answer), Step::close()}}},
       {"reset a while after its answer", {{Step::send(answer), Step::pause(300ms), Step::reset()}}},
   };
-  NullApp app;
+  FakeApp app;
   support::Runtime runtime(4);
   for (const auto& c : cases) {
     TestServer server(c.each);

@@ -29,7 +29,7 @@ class Pool : public ::testing::Test {
   static std::string key(const TestServer& server) { return server.host() + ":" + std::to_string(server.port()); }
 
   support::Runtime runtime{4};
-  NullApp app;
+  FakeApp app;
   FakeClock clock;
   channel::TcpManager manager{app, clock.timings()};
 };

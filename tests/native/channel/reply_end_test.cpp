@@ -55,7 +55,7 @@ TEST(ReplyEnd, a_reply_ends_when_its_json_value_is_complete_and_only_a_clean_end
          Step::pause(400ms), Step::send(" ")}},
        R"({"n":1})", 1, std::nullopt, "读取响应超时", false, false},
   };
-  NullApp app;
+  FakeApp app;
   support::Runtime runtime(4);
   for (const auto& c : cases) {
     TestServer server(std::vector<Behaviour>{c.first, {{Step::echo()}}}, "127.0.0.1");
@@ -82,7 +82,7 @@ TEST(ReplyEnd, a_reply_ends_when_its_json_value_is_complete_and_only_a_clean_end
 }
 
 TEST(ReplyEnd, concurrent_exchanges_to_one_address_each_get_their_own_whole_reply) {
-  NullApp app;
+  FakeApp app;
   support::Runtime runtime(4);
   TestServer server({{Step::echo_head(), Step::random_pause(300ms), Step::echo_tail()}});
   channel::TcpManager manager(app);
@@ -107,7 +107,7 @@ TEST(ReplyEnd, a_connect_to_an_address_that_never_answers_gives_up_at_the_bound)
   full.listen(0);
   asio::ip::tcp::socket queued(io);
   queued.connect(full.local_endpoint());
-  NullApp app;
+  FakeApp app;
   support::Runtime runtime(2);
   channel::TcpManager manager(app);
   auto response = run(runtime, manager.tcp_request(config_for("127.0.0.1", full.local_endpoint().port(), "{}")));

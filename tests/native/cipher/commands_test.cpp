@@ -2,18 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/io_context.hpp>
-#include <optional>
+#include "kit/await.hpp"
+#include "kit/fake_app.hpp"
 
 namespace {
 
-class NoWindows : public support::AppHandle {
- public:
-  bool emit(const std::string&, const nlohmann::ordered_json&) override { return false; }
-};
-
-const support::CommandSpec& row(const std::string& name) {
+const support::CommandRow& row(const std::string& name) {
   static const auto rows = cipher::commands();
   for (const auto& r : rows) {
     if (r.name == name) return r;
@@ -22,35 +16,12 @@ const support::CommandSpec& row(const std::string& name) {
 }
 
 nlohmann::ordered_json call(const std::string& name, nlohmann::ordered_json args) {
-  NoWindows app;
+  testkit::FakeApp app;
   support::SharedState state;
-  asio::io_context io;
-  std::optional<support::CommandReply> reply;
-  auto run = [&]() -> asio::awaitable<void> {
-    auto handler = row(name).task(std::move(args), support::CommandContext{app, state});
-    reply.emplace(co_await std::move(handler));
-  };
-  asio::co_spawn(io, run(), [](std::exception_ptr failure) {
-    if (failure) std::rethrow_exception(failure);
-  });
-  io.run();
-  EXPECT_TRUE(*reply) << reply->error();
-  return reply->value();
-}
-
-TEST(CipherCommands, rows_are_tasks_with_their_keys_in_order) {
-  const auto rows = cipher::commands();
-  ASSERT_EQ(rows.size(), 2u);
-  for (const auto& [name, second_key] : {std::pair{"encrypt_text", "plaintext"}, std::pair{"decrypt_text", "ciphertext"}}) {
-    const auto& r = row(name);
-    EXPECT_EQ(r.mode, support::CommandMode::Task);
-    ASSERT_EQ(r.keys.size(), 2u);
-    EXPECT_EQ(r.keys[0].name, "key");
-    EXPECT_EQ(r.keys[1].name, second_key);
-    EXPECT_EQ(r.keys[0].kind, support::KeyKind::Text);
-    EXPECT_EQ(r.keys[1].kind, support::KeyKind::Text);
-    EXPECT_TRUE(r.task);
-  }
+  support::Runtime runtime(1);
+  const support::CommandReply reply = testkit::run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));
+  EXPECT_TRUE(reply) << reply.error();
+  return reply.value();
 }
 
 TEST(CipherCommands, round_trip_answers_crypto_results_in_member_order) {

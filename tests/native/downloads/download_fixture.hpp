@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "downloads/commands.hpp"
 #include "downloads/download_manager.hpp"
+#include "kit/await.hpp"
 #include "recording_app.hpp"
 #include "support/runtime.hpp"
 #include "support/shared_state.hpp"
@@ -34,11 +32,9 @@ class DownloadFixture : public ::testing::Test {
     for (const auto& task : manager->get_tasks()) await(manager->delete_task(task.id));
   }
 
-  // Results have no empty state, which co_spawn wants: carry them in an optional.
   template <class T>
   T await(asio::awaitable<T> work) {
-    auto carried = [](asio::awaitable<T> w) -> asio::awaitable<std::optional<T>> { co_return co_await std::move(w); };
-    return *asio::co_spawn(runtime.executor(), carried(std::move(work)), asio::use_future).get();
+    return testkit::run(runtime, std::move(work));
   }
 
   support::CommandReply call(const std::string& name, Json args) {

@@ -59,7 +59,7 @@ TEST(AnnouncedTotal, ContentRangeFirstThenContentLength) {
       {{{"Content-Range", "bytes 0-1/5000"}, {"Content-Range", "bytes 0-1/7"}}, 5000},
   };
   for (const auto& [fields, total] : cases) {
-    ResponseHead head{206, fields};
+    ResponseHead head{.status = 206, .headers = fields};
     EXPECT_EQ(head.announced_total(), total) << (fields.empty() ? "none" : fields.front().second);
   }
 }

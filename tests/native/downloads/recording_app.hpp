@@ -2,72 +2,56 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "support/app_handle.hpp"
+#include "kit/fake_app.hpp"
 
-// An application handle that keeps every "download-progress" payload, in emit order.
-class RecordingApp : public support::AppHandle {
+// The test kit's handle, read as the downloads' "download-progress" events of one task or all.
+class RecordingApp : public testkit::FakeApp {
  public:
-  using Json = nlohmann::ordered_json;
-
-  bool emit(const std::string& event, const Json& payload) override {
-    {
-      std::lock_guard lock(mutex_);
-      if (event == "download-progress") events_.push_back(payload);
-    }
-    changed_.notify_all();
-    return accept_;
-  }
-
-  void refuse_emits() { accept_ = false; }
-
-  std::vector<Json> events(const std::string& task_id = "") const {
-    std::lock_guard lock(mutex_);
-    if (task_id.empty()) return events_;
-    std::vector<Json> mine;
-    for (const auto& e : events_)
-      if (e["id"] == task_id) mine.push_back(e);
-    return mine;
-  }
+  std::vector<Json> events(const std::string& task_id = "") const { return progress(FakeApp::events(), task_id); }
 
   // Waits until the task's latest event satisfies `done`; that event, or null after `limit`.
   Json wait_for(const std::string& task_id, const std::function<bool(const Json&)>& done,
-                std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    std::unique_lock lock(mutex_);
+                std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
     Json found;
-    changed_.wait_for(lock, limit, [&] {
-      for (auto it = events_.rbegin(); it != events_.rend(); ++it) {
-        if ((*it)["id"] != task_id) continue;
-        if (done(*it)) found = *it;
-        return !found.is_null();
-      }
-      return false;
-    });
+    wait_until(
+        [&](const Events& all) {
+          for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (!is_of(*it, task_id)) continue;
+            if (done(it->second)) found = it->second;
+            return !found.is_null();
+          }
+          return false;
+        },
+        limit);
     return found;
   }
 
   // Waits until the task has had `count` events; false after `limit`.
-  bool wait_for_count(const std::string& task_id, std::size_t count, std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] {
-      return std::size_t(std::count_if(events_.begin(), events_.end(), [&](const Json& e) { return e["id"] == task_id; })) >= count;
-    });
+  bool wait_for_count(const std::string& task_id, std::size_t count, std::chrono::milliseconds limit) const {
+    return wait_until(
+        [&](const Events& all) {
+          return std::size_t(std::count_if(all.begin(), all.end(), [&](const auto& e) { return is_of(e, task_id); })) >= count;
+        },
+        limit);
   }
 
   // The task's first event whose status is Completed or an Error.
-  Json wait_for_end(const std::string& task_id, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  Json wait_for_end(const std::string& task_id, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
     return wait_for(task_id, [](const Json& e) { return e["status"] == "Completed" || e["status"].is_object(); }, limit);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Json> events_;
-  bool accept_ = true;
+  static bool is_of(const std::pair<std::string, Json>& event, const std::string& task_id) {
+    return event.first == "download-progress" && (task_id.empty() || event.second.value("id", std::string()) == task_id);
+  }
+  static std::vector<Json> progress(const Events& all, const std::string& task_id) {
+    std::vector<Json> mine;
+    for (const auto& event : all)
+      if (is_of(event, task_id)) mine.push_back(event.second);
+    return mine;
+  }
 };

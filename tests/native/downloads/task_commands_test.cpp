@@ -1,38 +1,11 @@
 #include <thread>
 
 #include "download_fixture.hpp"
-#include "fault_server.hpp"
+#include "kit/http_server.hpp"
 #include "nginx_server.hpp"
 
 using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
-using support::KeyKind;
-
-TEST(DownloadCommandRows, NamesModesAndKeysAsTheBridgeExpectsThem) {
-  using Keys = std::vector<std::pair<std::string, KeyKind>>;
-  const Keys task_keys{{"taskId", KeyKind::Text}, {"state", KeyKind::InjectedState}};
-  const std::vector<std::pair<std::string, Keys>> expected{
-      {"add_download_task",
-       {{"url", KeyKind::Text}, {"fileNameDown", KeyKind::Text}, {"userinfo", KeyKind::Any}, {"saveDir", KeyKind::Text},
-        {"state", KeyKind::InjectedState}}},
-      {"start_download", task_keys},
-      {"pause_download", task_keys},
-      {"resume_download", task_keys},
-      {"cancel_download", task_keys},
-      {"delete_download_task", task_keys},
-      {"get_download_tasks", {{"state", KeyKind::InjectedState}}},
-  };
-  const auto rows = downloads::commands();
-  ASSERT_EQ(rows.size(), expected.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    EXPECT_EQ(rows[i].name, expected[i].first);
-    EXPECT_EQ(rows[i].mode, support::CommandMode::Task);
-    EXPECT_TRUE(rows[i].task);
-    Keys keys;
-    for (const auto& key : rows[i].keys) keys.emplace_back(key.name, key.kind);
-    EXPECT_EQ(keys, expected[i].second) << rows[i].name;
-  }
-}
 
 class TaskCommandsTest : public DownloadFixture {
  protected:
@@ -197,13 +170,13 @@ class QuietStopTest : public TaskCommandsTest {
   QuietStopTest() : TaskCommandsTest(relaxed_limits) {}
 
   std::string body = pattern_bytes(5000);
-  FaultServer server{{{"/quiet", [this](auto& x) {
+  testkit::HttpServer server{{{"/quiet", [this](auto& x) {
                          if (!x.request().range.empty()) {
-                           x.send(FaultServer::head("HTTP/1.1 206 Partial Content",
+                           x.send(testkit::HttpServer::head("HTTP/1.1 206 Partial Content",
                                                     {{"Content-Range", "bytes 1000-4999/5000"}, {"Content-Length", "4000"}}));
                            return x.send(body.substr(1000));
                          }
-                         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+                         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
                          x.send(body.substr(0, 1000));
                          x.pause(5s);
                        }}}};

@@ -1,5 +1,5 @@
 #include "download_fixture.hpp"
-#include "fault_server.hpp"
+#include "kit/http_server.hpp"
 #include "loopback_port.hpp"
 #include "nginx_server.hpp"
 
@@ -17,15 +17,15 @@ std::string sent_file(std::size_t size) { return pattern_bytes(size); }
 const std::string trickled = sent_file(96 * 1024);
 
 // Serves `body` as a 206 from the requested offset, or whole as a 200.
-void serve_ranged(FaultServer::Exchange& exchange, const std::string& body) {
+void serve_ranged(testkit::HttpServer::Exchange& exchange, const std::string& body) {
   const std::string& range = exchange.request().range;
   if (range.empty()) {
-    exchange.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", std::to_string(body.size())}}));
+    exchange.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", std::to_string(body.size())}}));
     exchange.send(body);
     return;
   }
   const std::size_t from = std::stoul(range.substr(6));
-  exchange.send(FaultServer::head("HTTP/1.1 206 Partial Content",
+  exchange.send(testkit::HttpServer::head("HTTP/1.1 206 Partial Content",
                                   {{"Content-Range", "bytes " + std::to_string(from) + "-" +
                                                          std::to_string(body.size() - 1) + "/" + std::to_string(body.size())},
                                    {"Content-Length", std::to_string(body.size() - from)}}));
@@ -96,20 +96,20 @@ TEST_F(TransferTest, RestartingACompleteFileIsRefusedWith416) {
 class FaultTransferTest : public DownloadFixture {
  protected:
   std::string body = sent_file(5000);
-  FaultServer server{{
+  testkit::HttpServer server{{
       {"/no-length",
        [](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Connection", "close"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Connection", "close"}}));
          x.send(sent_file(3000));
        }},
       {"/star-range",
        [](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-99/*"}, {"Content-Length", "100"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-99/*"}, {"Content-Length", "100"}}));
          x.send(sent_file(100));
        }},
       {"/more-than-announced",
        [](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-1999/1000"}, {"Connection", "close"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-1999/1000"}, {"Connection", "close"}}));
          // The announced 1000 at once, then the rest in steps for over a second, so a progress update comes.
          const std::string all = sent_file(2000);
          x.send(all.substr(0, 1000));
@@ -118,31 +118,31 @@ class FaultTransferTest : public DownloadFixture {
            x.send(all.substr(at, 100));
          }
        }},
-      {"/moved", [](auto& x) { x.send(FaultServer::head("HTTP/1.1 302 Found", {{"Location", "/star-range"}, {"Content-Length", "0"}})); }},
+      {"/moved", [](auto& x) { x.send(testkit::HttpServer::head("HTTP/1.1 302 Found", {{"Location", "/star-range"}, {"Content-Length", "0"}})); }},
       {"/early-hints",
        [](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 103 Early Hints", {{"Link", "</style.css>; rel=preload"}}));
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "100"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 103 Early Hints", {{"Link", "</style.css>; rel=preload"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "100"}}));
          x.send(sent_file(100));
        }},
       {"/cut",
        [](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
          x.send(sent_file(1000));
        }},
-      {"/custom-404", [](auto& x) { x.send(FaultServer::head("HTTP/1.1 404 Gone Fishing", {{"Content-Length", "0"}})); }},
-      {"/unknown-code", [](auto& x) { x.send(FaultServer::head("HTTP/1.1 599 Whatever", {{"Content-Length", "0"}})); }},
+      {"/custom-404", [](auto& x) { x.send(testkit::HttpServer::head("HTTP/1.1 404 Gone Fishing", {{"Content-Length", "0"}})); }},
+      {"/unknown-code", [](auto& x) { x.send(testkit::HttpServer::head("HTTP/1.1 599 Whatever", {{"Content-Length", "0"}})); }},
       {"/silent-head", [](auto& x) { x.pause(3s); }},
       {"/silent-body",
        [this](auto& x) {
          if (!x.request().range.empty()) return serve_ranged(x, body);
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
          x.send(body.substr(0, 1000));
          x.pause(3s);
        }},
       {"/trickle",
        [](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", std::to_string(trickled.size())}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", std::to_string(trickled.size())}}));
          for (std::size_t at = 0; at < trickled.size(); at += 8192) {
            x.send(trickled.substr(at, 8192));
            x.pause(250ms);
@@ -150,7 +150,7 @@ class FaultTransferTest : public DownloadFixture {
        }},
       {"/ignores-range",
        [this](auto& x) {
-         x.send(FaultServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
          x.send(body);
        }},
   }};

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -18,8 +20,8 @@ std::string read(const fs::path& path) {
 }
 
 TEST(AtomicFile, replaces_the_whole_file_and_leaves_no_temporary) {
-  const fs::path dir = fs::temp_directory_path() / ("atomic-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const testkit::TempDir temp("atomic");
+  const fs::path& dir = temp.path();
   const fs::path file = dir / "accounts.json";
   std::ofstream(file) << "a much longer old content that must not survive";
   ASSERT_TRUE(platform::write_file_atomically(file.string(), "{}").is_ok());
@@ -29,7 +31,6 @@ TEST(AtomicFile, replaces_the_whole_file_and_leaves_no_temporary) {
   auto missing = platform::write_file_atomically((dir / "no" / "such.json").string(), "{}");
   ASSERT_FALSE(missing.is_ok());
   EXPECT_EQ(missing.error(), "failed to write file: No such file or directory");
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ using nlohmann::ordered_json;
 using support::KeyKind;
 
 // One row with every kind of key the command table uses.
-support::CommandSpec every_kind() {
+support::CommandRow every_kind() {
   return {
       .name = "sample",
       .mode = support::CommandMode::Task,

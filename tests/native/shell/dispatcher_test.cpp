@@ -6,6 +6,7 @@
 #include <asio/use_awaitable.hpp>
 #include <chrono>
 
+#include "kit/fake_app.hpp"
 #include "recording_reply.hpp"
 #include "shell/command_table.hpp"
 #include "support/runtime.hpp"
@@ -14,19 +15,14 @@ namespace {
 
 using nlohmann::ordered_json;
 
-class SilentApp final : public support::AppHandle {
- public:
-  bool emit(const std::string&, const ordered_json&) override { return true; }
-};
-
 struct Fixture {
-  SilentApp app;
+  testkit::FakeApp app;
   support::SharedState state;
   support::Runtime runtime{2};
   support::CommandContext context() { return {app, state, "main"}; }
 };
 
-std::vector<support::CommandSpec> sample_table() {
+std::vector<support::CommandRow> sample_table() {
   return {
       {.name = "fails",
        .mode = support::CommandMode::Sync,
@@ -34,7 +30,7 @@ std::vector<support::CommandSpec> sample_table() {
        .sync = [](const ordered_json&, support::CommandContext) { return support::CommandReply::fail("任务不存在"); }},
       {.name = "later",
        .mode = support::CommandMode::Task,
-       .keys = {{"taskId", support::KeyKind::Text}},
+       .keys = {{.name = "taskId", .kind = support::KeyKind::Text}},
        .task = [](ordered_json args, support::CommandContext) -> asio::awaitable<support::CommandReply> {
          asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(20));
          co_await timer.async_wait(asio::use_awaitable);

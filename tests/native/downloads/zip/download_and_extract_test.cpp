@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
-#include "http_server.hpp"
+#include "http_replies.hpp"
 #include "zip_writer.hpp"
 
 namespace {

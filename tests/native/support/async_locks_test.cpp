@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <asio/detached.hpp>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
-#include "harness.hpp"
+#include "kit/await.hpp"
+#include "kit/eventually.hpp"
 #include "support/async_mutex.hpp"
 #include "support/async_rw_lock.hpp"
 
 namespace {
 
-using namespace channel_test;
+using namespace std::chrono_literals;
+using testkit::eventually;
+using testkit::run;
 
 // Records who entered, in order, from any worker thread.
 struct Journal {

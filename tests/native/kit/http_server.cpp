@@ -1,4 +1,4 @@
-#include "fault_server.hpp"
+#include "kit/http_server.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <strings.h>
 
-void FaultServer::Exchange::send(std::string_view bytes) {
+namespace testkit {
+
+void HttpServer::Exchange::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n <= 0) return;  // the client went away
@@ -17,12 +19,12 @@ void FaultServer::Exchange::send(std::string_view bytes) {
   }
 }
 
-void FaultServer::Exchange::pause(std::chrono::milliseconds time) {
+void HttpServer::Exchange::pause(std::chrono::milliseconds time) {
   std::unique_lock lock(server_.mutex_);
   server_.stop_signal_.wait_for(lock, time, [&] { return server_.stopping_.load(); });
 }
 
-FaultServer::FaultServer(std::map<std::string, Handler> routes) : routes_(std::move(routes)) {
+HttpServer::HttpServer(std::map<std::string, Handler> routes) : routes_(std::move(routes)) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -35,7 +37,7 @@ FaultServer::FaultServer(std::map<std::string, Handler> routes) : routes_(std::m
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
-FaultServer::~FaultServer() {
+HttpServer::~HttpServer() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -46,23 +48,23 @@ FaultServer::~FaultServer() {
   ::close(listener_);
 }
 
-std::string FaultServer::url(const std::string& path) const {
+std::string HttpServer::url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-std::vector<FaultServer::Request> FaultServer::requests() const {
+std::vector<HttpServer::Request> HttpServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
 }
 
-std::string FaultServer::head(const std::string& status_line,
+std::string HttpServer::head(const std::string& status_line,
                               const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string text = status_line + "\r\n";
   for (const auto& [name, value] : fields) text += name + ": " + value + "\r\n";
   return text + "\r\n";
 }
 
-void FaultServer::accept_loop() {
+void HttpServer::accept_loop() {
   while (!stopping_) {
     pollfd ready{listener_, POLLIN, 0};
     if (::poll(&ready, 1, 50) <= 0) continue;
@@ -73,7 +75,7 @@ void FaultServer::accept_loop() {
   }
 }
 
-void FaultServer::serve(int fd) {
+void HttpServer::serve(int fd) {
   std::string text;
   char buffer[4096];
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -107,3 +109,5 @@ void FaultServer::serve(int fd) {
   ::shutdown(fd, SHUT_WR);
   ::close(fd);
 }
+
+}  // namespace testkit

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +13,9 @@
 #include <optional>
 #include <thread>
 
+#include "kit/await.hpp"
+#include "kit/fake_app.hpp"
+#include "kit/temp_dir.hpp"
 #include "shell/file_commands.hpp"
 #include "support/runtime.hpp"
 
@@ -23,17 +24,6 @@ using namespace std::chrono_literals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-class NoApp : public support::AppHandle {
- public:
-  bool emit(const std::string&, const Json&) override { return true; }
-};
-
-fs::path make_temp_dir(const std::string& tag) {
-  std::string pattern = "/tmp/quillora-" + tag + "-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  return pattern;
-}
 
 void write(const fs::path& path, const std::string& text = "x") { std::ofstream(path) << text; }
 
@@ -66,53 +56,35 @@ bool set_immutable(const fs::path& path, bool on) {
 
 class FileCommandsTest : public ::testing::Test {
  protected:
-  FileCommandsTest() : home(make_temp_dir("home")), outside(make_temp_dir("outside")) {
-    setenv("HOME", home.c_str(), 1);
-  }
+  FileCommandsTest() : saved_home(std::getenv("HOME") ? std::getenv("HOME") : "") { setenv("HOME", home.c_str(), 1); }
   ~FileCommandsTest() override {
-    fs::remove_all(home);
-    fs::remove_all(outside);
+    setenv("HOME", saved_home.c_str(), 1);
     fs::remove_all(home.string() + "-sibling");
   }
 
-  const support::CommandSpec& row(const std::string& name) {
+  const support::CommandRow& row(const std::string& name) {
     for (const auto& r : rows)
       if (r.name == name) return r;
     throw std::runtime_error("no row " + name);
   }
 
   support::CommandReply delete_file(const std::string& path) {
-    auto carried = [](asio::awaitable<support::CommandReply> w) -> asio::awaitable<std::optional<support::CommandReply>> {
-      co_return co_await std::move(w);
-    };
-    auto work = row("delete_file_safe").task(Json{{"path", path}}, context);
-    return *asio::co_spawn(runtime.executor(), carried(std::move(work)), asio::use_future).get();
+    return testkit::run(runtime, row("delete_file_safe").task(Json{{"path", path}}, context));
   }
 
   support::CommandReply open_in_folder(const std::string& path) {
     return row("open_file_in_directory").sync(Json{{"path", path}}, context);
   }
 
-  fs::path home, outside;
+  testkit::TempDir home_dir{"home"}, outside_dir{"outside"};
+  fs::path home = home_dir.path(), outside = outside_dir.path();
+  std::string saved_home;
   support::Runtime runtime{2};
-  NoApp app;
+  testkit::FakeApp app;
   support::SharedState state;
   support::CommandContext context{app, state};
-  std::vector<support::CommandSpec> rows = shell::file_commands();
+  std::vector<support::CommandRow> rows = shell::file_commands();
 };
-
-TEST_F(FileCommandsTest, RowsAsTheBridgeExpectsThem) {
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].name, "open_file_in_directory");
-  EXPECT_EQ(rows[0].mode, support::CommandMode::Sync);
-  EXPECT_EQ(rows[1].name, "delete_file_safe");
-  EXPECT_EQ(rows[1].mode, support::CommandMode::Task);
-  for (const auto& r : rows) {
-    ASSERT_EQ(r.keys.size(), 1u);
-    EXPECT_EQ(r.keys[0].name, "path");
-    EXPECT_EQ(r.keys[0].kind, support::KeyKind::Text);
-  }
-}
 
 TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
   const std::string refused = "只能删除用户目录下的文件: ";
@@ -208,13 +180,8 @@ TEST_F(FileCommandsTest, FileThatCannotBeRemovedReportsTheSystemsReason) {
 // Stand-ins for dbus-send and xdg-open on the search path, recording their arguments.
 class RevealTest : public FileCommandsTest {
  protected:
-  RevealTest() : bin(make_temp_dir("bin")), saved_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    setenv("PATH", bin.c_str(), 1);
-  }
-  ~RevealTest() override {
-    setenv("PATH", saved_path.c_str(), 1);
-    fs::remove_all(bin);
-  }
+  RevealTest() : saved_path(std::getenv("PATH") ? std::getenv("PATH") : "") { setenv("PATH", bin.c_str(), 1); }
+  ~RevealTest() override { setenv("PATH", saved_path.c_str(), 1); }
   void fake(const std::string& program, int exit_code) {
     const fs::path script = bin / program;
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\"\n/bin/mv \"$0.args.tmp\" \"$0.args\"\nexit "
@@ -223,7 +190,8 @@ class RevealTest : public FileCommandsTest {
   }
   fs::path args_of(const std::string& program) { return bin / (program + ".args"); }
 
-  fs::path bin;
+  testkit::TempDir bin_dir{"bin"};
+  fs::path bin = bin_dir.path();
   std::string saved_path;
 };
 

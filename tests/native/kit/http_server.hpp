@@ -11,9 +11,12 @@
 #include <thread>
 #include <vector>
 
-// A tiny HTTP/1.1 server on 127.0.0.1 whose answers are written raw by each route's handler, to show
-// what well-behaved servers never do: cut bodies, stalls, odd lengths, ignored ranges, odd status lines.
-class FaultServer {
+namespace testkit {
+
+// A tiny HTTP/1.1 server on 127.0.0.1 whose answers are written raw by each route's handler, so it can
+// also do what well-behaved servers never do: cut bodies, stalls, odd lengths, ignored ranges, odd status
+// lines. Unknown paths answer 404 Not Found.
+class HttpServer {
  public:
   struct Request {
     std::string path;
@@ -22,7 +25,7 @@ class FaultServer {
 
   class Exchange {
    public:
-    Exchange(int fd, Request request, FaultServer& server) : fd_(fd), request_(std::move(request)), server_(server) {}
+    Exchange(int fd, Request request, HttpServer& server) : fd_(fd), request_(std::move(request)), server_(server) {}
     const Request& request() const { return request_; }
     void send(std::string_view bytes);
     // Waits `time`, or less when the server is shutting down.
@@ -31,15 +34,15 @@ class FaultServer {
    private:
     int fd_;
     Request request_;
-    FaultServer& server_;
+    HttpServer& server_;
   };
 
   using Handler = std::function<void(Exchange&)>;
 
-  explicit FaultServer(std::map<std::string, Handler> routes);
-  ~FaultServer();
-  FaultServer(const FaultServer&) = delete;
-  FaultServer& operator=(const FaultServer&) = delete;
+  explicit HttpServer(std::map<std::string, Handler> routes);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
 
   std::string url(const std::string& path) const;
   std::vector<Request> requests() const;
@@ -61,3 +64,5 @@ class FaultServer {
   std::vector<std::thread> connections_;
   std::thread acceptor_;
 };
+
+}  // namespace testkit
