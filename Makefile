@@ -39,6 +39,7 @@ else
 endif
 
 test: setup
+	tools/check-format.sh
 	$(MAKE) build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	cd frontend && npx vitest run

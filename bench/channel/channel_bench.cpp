@@ -63,8 +63,10 @@ class Ours {
     config.host = "127.0.0.1";
     config.port = port_;
     config.request_data = request_line;
-    auto wrapped = [](channel::TcpManager& m, channel::TcpConfig c)
-        -> asio::awaitable<std::optional<channel::ApiResponse>> { co_return co_await m.tcp_request(std::move(c)); };
+    auto wrapped = [](channel::TcpManager& m,
+                      channel::TcpConfig c) -> asio::awaitable<std::optional<channel::ApiResponse>> {
+      co_return co_await m.tcp_request(std::move(c));
+    };
     return asio::co_spawn(runtime_.executor(), wrapped(manager_, std::move(config)), asio::use_future);
   }
 
@@ -154,7 +156,8 @@ void concurrent_exchanges(support::Runtime& runtime, asio::io_context& io) {
   };
   const double ours_one = best([&] { ours.at_once(1); });
   const double plain_one = best([&] { plain.once(); });
-  std::fprintf(stderr, "concurrent exchanges to one address (best of 5): one exchange: channel %.3f ms, plain %.3f ms\n",
+  std::fprintf(stderr,
+               "concurrent exchanges to one address (best of 5): one exchange: channel %.3f ms, plain %.3f ms\n",
                ours_one, plain_one);
   for (int count : {50, 200, 1000}) {
     const double ours_all = best([&] { ours.at_once(count); });

@@ -76,7 +76,8 @@ template <class T>
 std::vector<T> all_at_once(support::Runtime& runtime, std::vector<asio::awaitable<T>> works) {
   auto carried = [](asio::awaitable<T> w) -> asio::awaitable<std::optional<T>> { co_return co_await std::move(w); };
   std::vector<std::future<std::optional<T>>> pending;
-  for (auto& work : works) pending.push_back(asio::co_spawn(runtime.executor(), carried(std::move(work)), asio::use_future));
+  for (auto& work : works)
+    pending.push_back(asio::co_spawn(runtime.executor(), carried(std::move(work)), asio::use_future));
   std::vector<T> results;
   for (auto& p : pending) results.push_back(*p.get());
   return results;

@@ -54,6 +54,7 @@ int main() {
   (void)platform::read_message(with_keys(800000));
   std::printf("%-18s %8s %10s %10s %10s %8s\n", "message", "MB", "ours_ms", "ours_ms/MB", "peer_ms", "ours/peer");
   for (std::size_t keys : {50000, 200000, 800000}) measure(("keys " + std::to_string(keys)).c_str(), with_keys(keys));
-  for (std::size_t arrays : {500, 2000, 8000}) measure(("deep x " + std::to_string(arrays)).c_str(), deep_arrays(arrays));
+  for (std::size_t arrays : {500, 2000, 8000})
+    measure(("deep x " + std::to_string(arrays)).c_str(), deep_arrays(arrays));
   return 0;
 }

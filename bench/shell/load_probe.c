@@ -10,7 +10,7 @@
 // The web processes must start exactly as they would without the probe.
 __attribute__((constructor)) static void keep_probe_to_this_process(void) { unsetenv("LD_PRELOAD"); }
 
-static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer unused) {
+static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer unused) {
   static gboolean reported;
   if (event != WEBKIT_LOAD_FINISHED || reported) return;
   reported = TRUE;
@@ -20,9 +20,9 @@ static void on_load_changed(WebKitWebView *view, WebKitLoadEvent event, gpointer
   fflush(stderr);
 }
 
-void webkit_web_view_load_uri(WebKitWebView *view, const gchar *uri) {
-  static void (*real)(WebKitWebView *, const gchar *);
-  if (!real) real = (void (*)(WebKitWebView *, const gchar *))dlsym(RTLD_NEXT, "webkit_web_view_load_uri");
+void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
+  static void (*real)(WebKitWebView*, const gchar*);
+  if (!real) real = (void (*)(WebKitWebView*, const gchar*))dlsym(RTLD_NEXT, "webkit_web_view_load_uri");
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), NULL);
   real(view, uri);
 }

@@ -14,7 +14,8 @@ class Generator {
 
   // Appends about `size` bytes to `out`, which keeps the last 64 KiB for repeats.
   void fill(std::vector<char>& out, std::size_t size) {
-    static const char* words[] = {"order ", "design ", "picture ", "custom ", "\xE4\xB9\xB0\xE5\xAE\xB6 ", "\n", "0123456789 ", "layer "};
+    static const char* words[] = {"order ", "design ",     "picture ", "custom ", "\xE4\xB9\xB0\xE5\xAE\xB6 ",
+                                  "\n",     "0123456789 ", "layer "};
     while (out.size() < size) {
       switch (next() % 5) {
         case 0:
@@ -32,8 +33,7 @@ class Generator {
             for (std::size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
           }
           break;
-        default:
-          out.insert(out.end(), 1 + next() % 64, static_cast<char>(next()));
+        default: out.insert(out.end(), 1 + next() % 64, static_cast<char>(next()));
       }
     }
   }
@@ -68,7 +68,8 @@ void write_sample_files(const std::string& folder, int count, std::uint64_t size
       generator.fill(buffer, kept + want);
       std::fwrite(buffer.data() + kept, 1, want, file);
       left -= want;
-      buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kept + want - std::min(kKeep, kept + want)));
+      buffer.erase(buffer.begin(),
+                   buffer.begin() + static_cast<std::ptrdiff_t>(kept + want - std::min(kKeep, kept + want)));
       buffer.resize(std::min(kKeep, buffer.size()));
       kept = buffer.size();
     }

@@ -48,13 +48,9 @@ std::optional<std::size_t> JsonValueTracker::feed(std::string_view bytes) {
       continue;
     }
     switch (*at++) {
-      case '"':
-        in_string_ = true;
-        break;
+      case '"': in_string_ = true; break;
       case '{':
-      case '[':
-        ++depth_;
-        break;
+      case '[': ++depth_; break;
       case '}':
       case ']':
         if (--depth_ == 0) {
@@ -62,8 +58,7 @@ std::optional<std::size_t> JsonValueTracker::feed(std::string_view bytes) {
           return static_cast<std::size_t>(at - begin);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return std::nullopt;

@@ -42,8 +42,8 @@ ReadOutcome limit_passed(const JsonValueTracker& tracker, const std::string& rep
 
 }  // namespace
 
-asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer,
-                                        Clock::duration limit, std::string& reply) {
+asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration limit,
+                                        std::string& reply) {
   JsonValueTracker tracker;
   reply.clear();
   const auto start = Clock::now();

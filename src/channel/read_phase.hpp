@@ -23,7 +23,7 @@ struct ReadOutcome {
 // when that JSON value is complete; any other ends when the peer closes or falls silent. The
 // size cap and `limit`, which bounds the phase as a whole, end both kinds. The bytes gather in
 // `buffer`, whose earlier content is dropped; the reply is a copy of exactly its length.
-asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer,
-                                        Clock::duration limit, std::string& buffer);
+asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration limit,
+                                        std::string& buffer);
 
 }  // namespace channel

@@ -6,7 +6,9 @@
 namespace cipher {
 namespace {
 
-const std::string& text(const nlohmann::ordered_json& args, const char* key) { return args.at(key).get_ref<const std::string&>(); }
+const std::string& text(const nlohmann::ordered_json& args, const char* key) {
+  return args.at(key).get_ref<const std::string&>();
+}
 
 }  // namespace
 

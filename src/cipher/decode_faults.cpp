@@ -25,7 +25,8 @@ std::size_t announced_length(uint8_t lead) {
 
 std::string describe_base64_fault(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '=' && alphabet.find(text[i]) == std::string_view::npos) return "Invalid symbol " + symbol_at(text, i);
+    if (text[i] != '=' && alphabet.find(text[i]) == std::string_view::npos)
+      return "Invalid symbol " + symbol_at(text, i);
   }
   if (text.size() % 4 != 0) return "Invalid input length.";
   const std::size_t first_pad = text.find('=');

@@ -51,7 +51,9 @@ std::string openssl_reason() {
   return text.data();
 }
 
-unsigned char* bytes_of(std::string& s, std::size_t offset = 0) { return reinterpret_cast<unsigned char*>(s.data()) + offset; }
+unsigned char* bytes_of(std::string& s, std::size_t offset = 0) {
+  return reinterpret_cast<unsigned char*>(s.data()) + offset;
+}
 
 const unsigned char* bytes_of(std::string_view s, std::size_t offset = 0) {
   return reinterpret_cast<const unsigned char*>(s.data()) + offset;
@@ -60,7 +62,9 @@ const unsigned char* bytes_of(std::string_view s, std::size_t offset = 0) {
 }  // namespace
 
 support::Result<std::string> do_encrypt(std::string_view passphrase, std::string_view plaintext) {
-  const auto refused = [](const std::string& reason) { return support::Result<std::string>::fail("加密失败: " + reason); };
+  const auto refused = [](const std::string& reason) {
+    return support::Result<std::string>::fail("加密失败: " + reason);
+  };
   ERR_clear_error();
   if (plaintext.size() > std::size_t(INT_MAX) - nonce_size - tag_size) return refused("plaintext too long");
   const Key key(passphrase);
@@ -73,9 +77,11 @@ support::Result<std::string> do_encrypt(std::string_view passphrase, std::string
   if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, int(nonce_size), nullptr) != 1 ||
       EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, key.data(), bytes_of(sealed)) != 1 ||
-      EVP_EncryptUpdate(ctx.get(), bytes_of(sealed, nonce_size), &written, bytes_of(plaintext), int(plaintext.size())) != 1 ||
+      EVP_EncryptUpdate(ctx.get(), bytes_of(sealed, nonce_size), &written, bytes_of(plaintext),
+                        int(plaintext.size())) != 1 ||
       EVP_EncryptFinal_ex(ctx.get(), bytes_of(sealed, nonce_size + std::size_t(written)), &finished) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(tag_size), bytes_of(sealed, nonce_size + plaintext.size())) != 1) {
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, int(tag_size),
+                          bytes_of(sealed, nonce_size + plaintext.size())) != 1) {
     return refused(openssl_reason());
   }
   return support::Result<std::string>::ok(support::base64_encode(sealed));

@@ -29,7 +29,8 @@ asio::awaitable<void> wait_for_end(std::shared_ptr<TransferRun> run) {
 std::optional<NameChoice> register_task(TaskTable& table, DownloadTask task, const std::string& save_dir,
                                         const std::string& name) {
   for (;;) {
-    auto choice = choose_free_name(save_dir, name, [&](const std::string& path) { return table.path_held_by_unfinished(path); });
+    auto choice =
+        choose_free_name(save_dir, name, [&](const std::string& path) { return table.path_held_by_unfinished(path); });
     if (!choice) return std::nullopt;
     task.file_path = choice->path;
     task.final_file_name_actual = choice->name;

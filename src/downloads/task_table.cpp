@@ -55,7 +55,8 @@ void TaskTable::emit_update(const std::string& id) {
   }
   if (!copy) return;
   // The webview host's handle reports only that the event could not be handed over.
-  if (!app_.emit("download-progress", copy->to_json())) support::log_error_line("发送下载进度事件失败: 事件未能送达窗口");
+  if (!app_.emit("download-progress", copy->to_json()))
+    support::log_error_line("发送下载进度事件失败: 事件未能送达窗口");
 }
 
 }  // namespace downloads

@@ -48,7 +48,11 @@ constexpr uint64_t writeback_step = 8 << 20;
 
 TaskTransfer::TaskTransfer(TaskTable& table, const HttpClient& client, std::string id, std::string url,
                            std::string path, std::shared_ptr<TransferRun> run)
-    : table_(table), client_(client), id_(std::move(id)), url_(std::move(url)), path_(std::move(path)),
+    : table_(table),
+      client_(client),
+      id_(std::move(id)),
+      url_(std::move(url)),
+      path_(std::move(path)),
       run_(std::move(run)) {}
 
 TaskTransfer::~TaskTransfer() { close_file(); }
@@ -146,7 +150,8 @@ void TaskTransfer::progress_update(Clock::time_point now) {
     return;
 
   if (total_ > 0) {
-    const uint64_t average = whole_count(double(downloaded_) / std::chrono::duration<double>(now - file_opened_).count());
+    const uint64_t average =
+        whole_count(double(downloaded_) / std::chrono::duration<double>(now - file_opened_).count());
     support::log_line("📥 进度: " + std::to_string(downloaded_) + "/" + std::to_string(total_) + " (" +
                       one_decimal(percent(downloaded_, total_)) + "%), 当前速度: " + format_size(speed_) +
                       "/s, 平均速度: " + format_size(average) + "/s");
@@ -164,8 +169,8 @@ TransferEnd TaskTransfer::finish_file() {
   if (!size) return fail_with_status("无法获取文件大小: " + errno_text(errno));
   support::log_line("✅ 下载完成: " + std::to_string(*size) + " 字节");
   if (total_ > 0 && *size != total_) {
-    const std::string message = "文件大小不匹配: 期望 " + std::to_string(total_) + " 字节, 实际 " +
-                                std::to_string(*size) + " 字节";
+    const std::string message =
+        "文件大小不匹配: 期望 " + std::to_string(total_) + " 字节, 实际 " + std::to_string(*size) + " 字节";
     support::log_line("❌ " + message);
     return fail_with_status(message);
   }

@@ -8,8 +8,8 @@ namespace platform {
 
 // One link activation as the page's navigation reports it.
 struct LinkClick {
-  bool new_window = false;     // the link targets a new window
-  unsigned mouse_button = 0;   // 1 is the primary button
+  bool new_window = false;    // the link targets a new window
+  unsigned mouse_button = 0;  // 1 is the primary button
   bool ctrl_or_shift = false;
   bool alt_or_command = false;
   std::string url;

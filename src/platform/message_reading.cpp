@@ -31,7 +31,7 @@ class FirstPlaces {
   std::size_t first_of(std::size_t at) {
     const std::string& key = members_[at].first;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = std::hash<std::string_view>{}(key)&mask;; slot = (slot + 1) & mask) {
       if (slots_[slot] == kEmpty) {
         slots_[slot] = at;
         return at;

@@ -10,8 +10,8 @@ Monitor describe(GdkMonitor* monitor) {
   gdk_monitor_get_geometry(monitor, &geometry);
   const int scale = gdk_monitor_get_scale_factor(monitor);
   const char* model = gdk_monitor_get_model(monitor);
-  return {model ? model : "", geometry.x * scale, geometry.y * scale, geometry.width * scale, geometry.height * scale,
-          double(scale)};
+  return {model ? model : "",     geometry.x * scale,      geometry.y * scale,
+          geometry.width * scale, geometry.height * scale, double(scale)};
 }
 
 }  // namespace
@@ -29,7 +29,8 @@ std::vector<Monitor> monitors() {
   std::vector<Monitor> all;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return all;
-  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) all.push_back(describe(gdk_display_get_monitor(display, i)));
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i)
+    all.push_back(describe(gdk_display_get_monitor(display, i)));
   return all;
 }
 

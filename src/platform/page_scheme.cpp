@@ -21,8 +21,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer) {
   }
   auto* body = new std::string(std::move(file->body));
   const auto size = gint64(body->size());
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);

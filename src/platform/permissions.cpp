@@ -6,9 +6,7 @@
 namespace platform {
 namespace {
 
-std::string normal_path(const std::string& path) {
-  return std::filesystem::path(path).lexically_normal().string();
-}
+std::string normal_path(const std::string& path) { return std::filesystem::path(path).lexically_normal().string(); }
 
 std::string expand_app_data(const std::string& scope, const std::string& app_data_dir) {
   const std::string marker = "$APPDATA";

@@ -29,7 +29,9 @@ std::string file_uri(const fs::path& absolute) {
   return uri;
 }
 
-std::variant<pid_t, std::string> open_folder(const fs::path& folder) { return start_program({"xdg-open", folder.string()}); }
+std::variant<pid_t, std::string> open_folder(const fs::path& folder) {
+  return start_program({"xdg-open", folder.string()});
+}
 
 }  // namespace
 
@@ -40,10 +42,10 @@ std::optional<std::string> reveal_in_file_manager(const std::string& path) {
   if (!item.has_filename() && item.has_parent_path() && item != item.root_path()) item = item.parent_path();
   const fs::path folder = item.has_parent_path() ? item.parent_path() : item;
 
-  auto show = start_program({"dbus-send", "--session", "--print-reply=literal", "--reply-timeout=10000",
-                             "--dest=org.freedesktop.FileManager1", "--type=method_call",
-                             "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1.ShowItems",
-                             "array:string:" + file_uri(item), "string:"});
+  auto show =
+      start_program({"dbus-send", "--session", "--print-reply=literal", "--reply-timeout=10000",
+                     "--dest=org.freedesktop.FileManager1", "--type=method_call", "/org/freedesktop/FileManager1",
+                     "org.freedesktop.FileManager1.ShowItems", "array:string:" + file_uri(item), "string:"});
   if (const pid_t* pid = std::get_if<pid_t>(&show)) {
     std::thread([pid = *pid, folder] {
       if (exited_well(pid)) return;

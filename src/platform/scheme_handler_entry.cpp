@@ -38,11 +38,16 @@ std::string scheme_handler_entry(const std::string& name, const std::string& exe
   for (const auto& scheme : schemes) mime_types += "x-scheme-handler/" + scheme + ";";
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + name + "\n"
-         "Exec=" + exec_argument(executable) + " %u\n"
+         "Name=" +
+         name +
+         "\n"
+         "Exec=" +
+         exec_argument(executable) +
+         " %u\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
-         "MimeType=" + mime_types + "\n";
+         "MimeType=" +
+         mime_types + "\n";
 }
 
 }  // namespace platform

@@ -45,12 +45,11 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
   // Each view keeps a content manager of its own, so every bridge message names the window it came from.
   WebKitUserContentManager* manager = make_content_manager(*this);
   // A related view takes its context and its automation flag from the view it is related to.
-  webview_ = WEBKIT_WEB_VIEW(related_view
-                                 ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
-                                                "user-content-manager", manager, nullptr)
-                                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                                "user-content-manager", manager, "is-controlled-by-automation",
-                                                controlled_by_automation, nullptr));
+  webview_ = WEBKIT_WEB_VIEW(
+      related_view
+          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view, "user-content-manager", manager, nullptr)
+          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager", manager,
+                         "is-controlled-by-automation", controlled_by_automation, nullptr));
   g_object_unref(manager);
   install_link_policy(webview_);
 
@@ -59,7 +58,8 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
   const auto icon = app.context().default_icon;
   if (icon.size() == 16 * 16 * 4) {
     // The pixels are embedded in the program and outlive every window, so the picture borrows them.
-    GdkPixbuf* picture = gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4, nullptr, nullptr);
+    GdkPixbuf* picture =
+        gdk_pixbuf_new_from_data(icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 16, 16, 16 * 4, nullptr, nullptr);
     gtk_window_set_icon(GTK_WINDOW(window_), picture);
     g_object_unref(picture);
   }
@@ -84,7 +84,8 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(webview_));
 
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  g_signal_connect(window_, "window-state-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer self) {
                      static_cast<Window*>(self)->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
                      return FALSE;
                    }),
@@ -101,10 +102,8 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
                      window->app_.forget_window(window->label_);
                    }),
                    this);
-  g_signal_connect(webview_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
-                     static_cast<Window*>(self)->close();
-                   }),
-                   this);
+  g_signal_connect(webview_, "close",
+                   G_CALLBACK(+[](WebKitWebView*, gpointer self) { static_cast<Window*>(self)->close(); }), this);
 }
 
 Window::~Window() {
@@ -189,7 +188,9 @@ void Window::set_min_size(double width, double height) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
-void Window::clear_min_size() { gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0)); }
+void Window::clear_min_size() {
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, nullptr, GdkWindowHints(0));
+}
 
 void Window::set_position(double x, double y) {
   // A move while hidden is where the window is shown next, not the place it had before the hide.

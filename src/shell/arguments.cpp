@@ -58,8 +58,7 @@ Reading read_arguments(const support::CommandRow& row, const ordered_json& args)
       case KeyKind::Record:
         if (auto why = key.reader(value)) return Reading::fail(invalid(row.name, key.name, *why));
         break;
-      default:
-        break;
+      default: break;
     }
     read[key.name] = value;
   }

@@ -73,8 +73,8 @@ bool dispatch(const std::vector<support::CommandRow>& table, const std::string& 
 }
 
 bool dispatch_command(platform::Application& app, platform::CommandCall& call) {
-  return dispatch(command_table(), call.name, std::move(call.args), support::CommandContext{app, app.state(), call.window},
-                  call.reply, app.runtime().executor());
+  return dispatch(command_table(), call.name, std::move(call.args),
+                  support::CommandContext{app, app.state(), call.window}, call.reply, app.runtime().executor());
 }
 
 }  // namespace shell

@@ -9,9 +9,10 @@ std::vector<support::CommandRow> greet_commands() {
       .name = "greet",
       .mode = support::CommandMode::Sync,
       .keys = {{.name = "name", .kind = support::KeyKind::Text}},
-      .sync = [](const nlohmann::ordered_json& args, support::CommandContext) {
-        return support::CommandReply::ok(greet(args.at("name").get<std::string>()));
-      },
+      .sync =
+          [](const nlohmann::ordered_json& args, support::CommandContext) {
+            return support::CommandReply::ok(greet(args.at("name").get<std::string>()));
+          },
   }};
 }
 

@@ -19,7 +19,7 @@ asio::awaitable<T> on_main_thread(Work work) {
         auto resume = std::make_shared<decltype(handler)>(std::move(handler));
         auto executor = asio::get_associated_executor(*resume);
         platform::run_on_main([resume, executor, work = std::move(work)]() mutable {
-          asio::post(executor, [resume, result = work()]() mutable { std::move(*resume)(std::move(result)); });
+          asio::post(executor, [resume, result = work()]() mutable { std::move (*resume)(std::move(result)); });
         });
       },
       asio::use_awaitable, std::move(work));

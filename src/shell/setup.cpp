@@ -44,7 +44,8 @@ void fit_main_window(FittedWindow& window, std::optional<PrimaryMonitor> monitor
   window.hide();
   if (monitor) {
     const double width = monitor->physical_width / monitor->scale_factor;
-    support::log_line("🖥️ 屏幕宽度: " + shortest(width) + "px (阈值: " + shortest(kLargeScreenMinWidth) + "px)");
+    support::log_line("🖥️ 屏幕宽度: " + shortest(width) + "px (阈值: " + shortest(kLargeScreenMinWidth) +
+                      "px)");
     if (width < kLargeScreenMinWidth) {
       support::log_line("📱 小屏幕模式: 最大化窗口");
       window.clear_min_size();
@@ -65,7 +66,8 @@ void on_setup(platform::Application& app) {
   platform::Window* main = app.window("main");
   if (!main) throw std::logic_error("window \"main\" is missing: the application context always declares it");
   std::optional<PrimaryMonitor> monitor;
-  if (auto primary = platform::primary_monitor()) monitor = PrimaryMonitor{double(primary->width), primary->scale_factor};
+  if (auto primary = platform::primary_monitor())
+    monitor = PrimaryMonitor{double(primary->width), primary->scale_factor};
   MainWindow fitted(*main);
   fit_main_window(fitted, monitor);
 

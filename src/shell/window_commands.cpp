@@ -70,7 +70,8 @@ asio::awaitable<CommandReply> update_float_position(ordered_json args, CommandCo
 CommandReply set_macos_window_transparent(const ordered_json&, CommandContext ctx) {
   support::AppWindow* window = ctx.app.window(ctx.window);
   if (!window) return CommandReply::fail(kNoNativeWindow + ("no window \"" + ctx.window + "\""));
-  if (!window->has_native_window()) return CommandReply::fail(kNoNativeWindow + std::string("the window has no native window yet"));
+  if (!window->has_native_window())
+    return CommandReply::fail(kNoNativeWindow + std::string("the window has no native window yet"));
   window->clear_native_background();
   return done();
 }
@@ -80,10 +81,22 @@ CommandReply set_macos_window_transparent(const ordered_json&, CommandContext ct
 std::vector<support::CommandRow> window_commands() {
   const support::KeyRow app_handle{.name = "appHandle", .kind = KeyKind::InjectedApp};
   return {
-      {.name = "set_macos_window_transparent", .mode = support::CommandMode::Sync, .keys = {}, .sync = set_macos_window_transparent},
-      {.name = "show_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = show_float_window},
-      {.name = "hide_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = hide_float_window},
-      {.name = "toggle_float_window", .mode = support::CommandMode::Task, .keys = {app_handle}, .task = toggle_float_window},
+      {.name = "set_macos_window_transparent",
+       .mode = support::CommandMode::Sync,
+       .keys = {},
+       .sync = set_macos_window_transparent},
+      {.name = "show_float_window",
+       .mode = support::CommandMode::Task,
+       .keys = {app_handle},
+       .task = show_float_window},
+      {.name = "hide_float_window",
+       .mode = support::CommandMode::Task,
+       .keys = {app_handle},
+       .task = hide_float_window},
+      {.name = "toggle_float_window",
+       .mode = support::CommandMode::Task,
+       .keys = {app_handle},
+       .task = toggle_float_window},
       {.name = "update_float_position",
        .mode = support::CommandMode::Task,
        .keys = {app_handle, {.name = "x", .kind = KeyKind::Number}, {.name = "y", .kind = KeyKind::Number}},

@@ -45,7 +45,8 @@ asio::awaitable<std::invoke_result_t<F&>> offload(F work) {
   if constexpr (std::is_void_v<R>) {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
         [executor](auto handler, F work) {
-          BlockingPool::shared().run(std::packaged_task<void()>([executor, handler = std::move(handler), work = std::move(work)]() mutable {
+          BlockingPool::shared().run(std::packaged_task<void()>([executor, handler = std::move(handler),
+                                                                 work = std::move(work)]() mutable {
             std::exception_ptr failure;
             try {
               work();
@@ -57,22 +58,24 @@ asio::awaitable<std::invoke_result_t<F&>> offload(F work) {
         },
         asio::use_awaitable, std::move(work));
   } else {
-    auto result = co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<R>)>(
-        [executor](auto handler, F work) {
-          BlockingPool::shared().run(std::packaged_task<void()>([executor, handler = std::move(handler), work = std::move(work)]() mutable {
-            std::exception_ptr failure;
-            std::optional<R> value;
-            try {
-              value.emplace(work());
-            } catch (...) {
-              failure = std::current_exception();
-            }
-            asio::post(executor, [handler = std::move(handler), failure, value = std::move(value)]() mutable {
-              std::move(handler)(failure, std::move(value));
-            });
-          }));
-        },
-        asio::use_awaitable, std::move(work));
+    auto result =
+        co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, std::optional<R>)>(
+            [executor](auto handler, F work) {
+              BlockingPool::shared().run(std::packaged_task<void()>(
+                  [executor, handler = std::move(handler), work = std::move(work)]() mutable {
+                    std::exception_ptr failure;
+                    std::optional<R> value;
+                    try {
+                      value.emplace(work());
+                    } catch (...) {
+                      failure = std::current_exception();
+                    }
+                    asio::post(executor, [handler = std::move(handler), failure, value = std::move(value)]() mutable {
+                      std::move(handler)(failure, std::move(value));
+                    });
+                  }));
+            },
+            asio::use_awaitable, std::move(work));
     co_return std::move(*result);
   }
 }

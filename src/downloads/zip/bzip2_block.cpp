@@ -69,7 +69,9 @@ support::Result<std::vector<std::uint8_t>> decode_bzip2_block(const Bzip2Block& 
   using Output = support::Result<std::vector<std::uint8_t>>;
   std::vector<std::uint8_t> stream = as_stream(block);
   bz_stream bz{};
-  bz.bzalloc = [](void*, int items, int size) { return cached_allocate(static_cast<std::size_t>(items) * static_cast<std::size_t>(size)); };
+  bz.bzalloc = [](void*, int items, int size) {
+    return cached_allocate(static_cast<std::size_t>(items) * static_cast<std::size_t>(size));
+  };
   bz.bzfree = [](void*, void* memory) { cached_release(memory); };
   int status = BZ2_bzDecompressInit(&bz, 0, 0);
   if (status != BZ_OK) return Output::fail(describe_bzip2_status(status));

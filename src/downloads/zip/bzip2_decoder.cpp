@@ -13,7 +13,9 @@ support::Result<std::size_t> Bzip2Decoder::read(std::span<std::uint8_t> out) {
   using Count = support::Result<std::size_t>;
   if (finished_) return Count::ok(0);
   if (!started_) {
-    stream_.bzalloc = [](void*, int items, int size) { return cached_allocate(static_cast<std::size_t>(items) * static_cast<std::size_t>(size)); };
+    stream_.bzalloc = [](void*, int items, int size) {
+      return cached_allocate(static_cast<std::size_t>(items) * static_cast<std::size_t>(size));
+    };
     stream_.bzfree = [](void*, void* block) { cached_release(block); };
     int status = BZ2_bzDecompressInit(&stream_, 0, 0);
     if (status != BZ_OK) return Count::fail(describe_bzip2_status(status));

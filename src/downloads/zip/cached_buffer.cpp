@@ -36,7 +36,8 @@ void* cached_allocate(std::size_t size) {
     auto best = cache.blocks.end();
     for (auto at = cache.blocks.begin(); at != cache.blocks.end(); ++at) {
       std::size_t capacity = capacity_of(*at);
-      if (capacity >= size && capacity / 2 <= size && (best == cache.blocks.end() || capacity < capacity_of(*best))) best = at;
+      if (capacity >= size && capacity / 2 <= size && (best == cache.blocks.end() || capacity < capacity_of(*best)))
+        best = at;
     }
     if (best != cache.blocks.end()) {
       void* raw = *best;

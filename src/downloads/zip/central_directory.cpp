@@ -74,12 +74,15 @@ support::Result<DirectoryBounds> read_bounds(ByteSource& source, std::uint64_t e
     read = read_exact(source, end_at - kZip64LocatorSize, locator, kZip64LocatorSize);
     if (!read) return Bounds::fail(read.error());
     if (read.value() && load_u32(locator) == kZip64LocatorSignature) {
-      if (load_u32(locator + 4) != 0 || load_u32(locator + 16) > 1) return Bounds::fail("multi-disk archives are not supported");
+      if (load_u32(locator + 4) != 0 || load_u32(locator + 16) > 1)
+        return Bounds::fail("multi-disk archives are not supported");
       std::uint64_t zip64_at = load_u64(locator + 8);
       std::uint8_t record[kZip64EndSize];
-      read = zip64_at <= end_at ? read_exact(source, zip64_at, record, kZip64EndSize) : support::Result<bool>::ok(false);
+      read =
+          zip64_at <= end_at ? read_exact(source, zip64_at, record, kZip64EndSize) : support::Result<bool>::ok(false);
       if (!read) return Bounds::fail(read.error());
-      if (!read.value() || load_u32(record) != kZip64EndSignature) return Bounds::fail("ZIP64 end of central directory record not found");
+      if (!read.value() || load_u32(record) != kZip64EndSignature)
+        return Bounds::fail("ZIP64 end of central directory record not found");
       multi_disk = load_u32(record + 16) != 0 || load_u32(record + 20) != 0;
       bounds.entry_count = load_u64(record + 32);
       bounds.size = load_u64(record + 40);
@@ -132,7 +135,8 @@ Entries read_central_directory(ByteSource& source) {
   std::uint64_t directory_start = dir.end - dir.size;
   if (dir.offset > directory_start) return Entries::fail("central directory offset is out of range");
   std::uint64_t shift = directory_start - dir.offset;
-  if (dir.entry_count > dir.size / kEntrySize) return Entries::fail("central directory is too small for its entry count");
+  if (dir.entry_count > dir.size / kEntrySize)
+    return Entries::fail("central directory is too small for its entry count");
 
   std::vector<std::uint8_t> records(static_cast<std::size_t>(dir.size));
   auto read = read_exact(source, directory_start, records.data(), records.size());
@@ -162,7 +166,8 @@ Entries read_central_directory(ByteSource& source) {
     bool wants_size = entry.uncompressed_size == 0xFFFFFFFF;
     bool wants_compressed = entry.compressed_size == 0xFFFFFFFF;
     bool wants_offset = entry.local_header_offset == 0xFFFFFFFF;
-    if (!apply_zip64_extra(record + kEntrySize + name_length, extra_length, wants_size, wants_compressed, wants_offset, entry))
+    if (!apply_zip64_extra(record + kEntrySize + name_length, extra_length, wants_size, wants_compressed, wants_offset,
+                           entry))
       return Entries::fail("invalid ZIP64 extra field in central directory record " + std::to_string(index));
     if (entry.local_header_offset > directory_start - shift)
       return Entries::fail("local header offset of entry " + std::to_string(index) + " is out of range");

@@ -39,7 +39,9 @@ std::vector<support::CommandRow> commands() {
          std::string extract_to = text(args, "extractTo");
          bool overwrite = flag(args, "overwrite");
          bool create_subdir = flag(args, "createSubdir");
-         auto work = [zip_path, extract_to, overwrite, create_subdir] { return extract_zip_file(zip_path, extract_to, overwrite, create_subdir); };
+         auto work = [zip_path, extract_to, overwrite, create_subdir] {
+           return extract_zip_file(zip_path, extract_to, overwrite, create_subdir);
+         };
          auto pending = support::offload(std::move(work));
          auto outcome = co_await std::move(pending);
          co_return reply_to(std::move(outcome));
@@ -75,7 +77,9 @@ std::vector<support::CommandRow> commands() {
          std::string extract_to = text(args, "extractTo");
          bool recursive = flag(args, "recursive");
          bool remove = flag(args, "deleteAfterExtract");
-         auto work = [folder, extract_to, recursive, remove] { return extract_all_zips_in_folder(folder, extract_to, recursive, remove); };
+         auto work = [folder, extract_to, recursive, remove] {
+           return extract_all_zips_in_folder(folder, extract_to, recursive, remove);
+         };
          auto pending = support::offload(std::move(work));
          auto outcome = co_await std::move(pending);
          co_return reply_to(std::move(outcome));

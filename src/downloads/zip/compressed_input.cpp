@@ -6,7 +6,12 @@
 namespace zip {
 
 CompressedInput::CompressedInput(ByteSource& source, std::uint64_t offset, std::uint64_t size)
-    : source_(source), offset_(offset), size_(size), next_(offset), remaining_(size), buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk))) {}
+    : source_(source),
+      offset_(offset),
+      size_(size),
+      next_(offset),
+      remaining_(size),
+      buffer_(static_cast<std::size_t>(std::min<std::uint64_t>(size, kChunk))) {}
 
 support::Result<std::span<const std::uint8_t>> CompressedInput::available() {
   using Bytes = support::Result<std::span<const std::uint8_t>>;

@@ -22,7 +22,8 @@ constexpr unsigned kMaxDistanceCodes = 32;
 constexpr std::array<std::uint32_t, 288> make_literal_symbols() {
   constexpr unsigned base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
-  constexpr unsigned extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
+  constexpr unsigned extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
   std::array<std::uint32_t, 288> symbols{};
   for (unsigned s = 0; s < 256; ++s) symbols[s] = Table::symbol(Table::kLiteral, s);
   symbols[256] = Table::symbol(Table::kEndOfBlock, 0);
@@ -86,9 +87,7 @@ Step Deflate64Decoder::decode() {
   while (pos_ < kLimit && state_ != State::Done) {
     Step step = Step::ok(false);
     switch (state_) {
-      case State::BlockHeader:
-        step = read_block_header();
-        break;
+      case State::BlockHeader: step = read_block_header(); break;
       case State::Stored:
         step = copy_stored();
         if (step && stored_left_ == 0) end_block();
@@ -97,8 +96,7 @@ Step Deflate64Decoder::decode() {
         step = decode_symbols();
         if (step && step.value()) end_block();
         break;
-      case State::Done:
-        break;
+      case State::Done: break;
     }
     if (!step) return step;
   }
@@ -178,8 +176,7 @@ Step Deflate64Decoder::read_block_header() {
       state_ = State::Huffman;
       return Step::ok(true);
     }
-    default:
-      return fail("invalid block type");
+    default: return fail("invalid block type");
   }
 }
 
@@ -234,7 +231,8 @@ Step Deflate64Decoder::read_dynamic_tables() {
   if (lengths[256] == 0) return fail("invalid code -- missing end-of-block");
   if (!literals_.build(std::span(lengths.data(), literal_count), kLiteralSymbols.data(), kLiteralRootBits))
     return fail("invalid literal/lengths set");
-  if (!distances_.build(std::span(lengths.data() + literal_count, distance_count), kDistanceSymbols.data(), kDistanceRootBits))
+  if (!distances_.build(std::span(lengths.data() + literal_count, distance_count), kDistanceSymbols.data(),
+                        kDistanceRootBits))
     return fail("invalid distances set");
   return Step::ok(true);
 }

@@ -26,7 +26,8 @@ support::Result<std::string> download_and_extract(const std::string& url, const 
   // Only a whole extraction lets the archive go: it is the only copy of the entries that failed.
   if (delete_zip_after_extract && extraction.complete) {
     auto not_removed = remove_written_file(archive);
-    support::log_line(not_removed ? "⚠️ 删除ZIP文件失败: " + *not_removed + " (可忽略)" : std::string("🗑️ 已删除原始ZIP文件"));
+    support::log_line(not_removed ? "⚠️ 删除ZIP文件失败: " + *not_removed + " (可忽略)"
+                                  : std::string("🗑️ 已删除原始ZIP文件"));
   } else if (delete_zip_after_extract) {
     support::log_line("⚠️ 有条目解压失败，保留ZIP文件: " + archive.path);
   }

@@ -15,6 +15,7 @@ inline constexpr std::chrono::seconds kDownloadStallLimit{30};
 // asked) only after every entry extracted. Blocks until done.
 support::Result<std::string> download_and_extract(const std::string& url, const std::string& download_dir,
                                                   const std::string& extract_to, bool delete_zip_after_extract,
-                                                  bool overwrite_files, std::chrono::seconds stall_limit = kDownloadStallLimit);
+                                                  bool overwrite_files,
+                                                  std::chrono::seconds stall_limit = kDownloadStallLimit);
 
 }  // namespace zip

@@ -86,7 +86,8 @@ class FileSink : public downloads::TransferSink {
 std::string failure_text(const downloads::FetchOutcome& outcome, std::chrono::seconds stall_limit) {
   using Kind = downloads::FetchOutcome::Kind;
   if (outcome.kind == Kind::SinkFailed) return outcome.reason;
-  std::string why = outcome.silent ? "no data received for " + std::to_string(stall_limit.count()) + " s" : outcome.reason;
+  std::string why =
+      outcome.silent ? "no data received for " + std::to_string(stall_limit.count()) + " s" : outcome.reason;
   return (outcome.kind == Kind::BodyFailed ? "读取数据失败: " : "下载失败: ") + why;
 }
 

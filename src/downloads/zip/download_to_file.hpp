@@ -13,7 +13,7 @@ namespace zip {
 // nothing there is replaced. The folder is created only after a 2xx answer. A transfer that receives
 // nothing for `stall_limit` fails. Answers the saved file, or the full error text of
 // download-then-extract for the failed step. Blocks its calling thread.
-support::Result<WrittenFile> download_to_file(const std::string& url, const std::string& folder, const std::string& file_name,
-                                              std::chrono::seconds stall_limit);
+support::Result<WrittenFile> download_to_file(const std::string& url, const std::string& folder,
+                                              const std::string& file_name, std::chrono::seconds stall_limit);
 
 }  // namespace zip

@@ -40,8 +40,8 @@ EntryPrefetch::EntryPrefetch(std::shared_ptr<ByteSource> source)
     : source_(std::move(source)), depth_(std::max(2u, std::thread::hardware_concurrency())) {}
 
 bool EntryPrefetch::suits(const ZipEntry& entry) {
-  return entry.method == kBzip2 && (entry.flags & ZipEntry::kEncrypted) == 0 && entry.compressed_size <= kLargestAhead &&
-         entry.uncompressed_size <= kLargestAhead;
+  return entry.method == kBzip2 && (entry.flags & ZipEntry::kEncrypted) == 0 &&
+         entry.compressed_size <= kLargestAhead && entry.uncompressed_size <= kLargestAhead;
 }
 
 void EntryPrefetch::start(std::size_t index, const ZipEntry& entry, std::uint64_t data_offset) {

@@ -4,9 +4,13 @@
 
 namespace zip {
 
-EntryReader::EntryReader(std::string name, std::uint32_t crc32, std::uint64_t size, std::unique_ptr<CompressedInput> input,
-                         std::unique_ptr<Decoder> decoder)
-    : name_(std::move(name)), expected_crc_(crc32), expected_size_(size), input_(std::move(input)), decoder_(std::move(decoder)) {}
+EntryReader::EntryReader(std::string name, std::uint32_t crc32, std::uint64_t size,
+                         std::unique_ptr<CompressedInput> input, std::unique_ptr<Decoder> decoder)
+    : name_(std::move(name)),
+      expected_crc_(crc32),
+      expected_size_(size),
+      input_(std::move(input)),
+      decoder_(std::move(decoder)) {}
 
 support::Result<std::size_t> EntryReader::read(std::span<std::uint8_t> out) {
   using Count = support::Result<std::size_t>;

@@ -45,12 +45,13 @@ support::Result<std::string> extract_all_zips_in_folder(const std::string& folde
     ++succeeded;
     if (delete_after_extract) {
       auto not_removed = remove_file(archive);
-      support::log_line(not_removed ? "⚠️ 删除ZIP文件失败: " + *not_removed : std::string("🗑️ 已删除原始ZIP文件"));
+      support::log_line(not_removed ? "⚠️ 删除ZIP文件失败: " + *not_removed
+                                    : std::string("🗑️ 已删除原始ZIP文件"));
     }
   }
 
-  std::string report = "批量解压完成！成功: " + std::to_string(succeeded) + " 个，失败: " + std::to_string(failed) + " 个\n" +
-                       "解压目录: " + extract_to;
+  std::string report = "批量解压完成！成功: " + std::to_string(succeeded) + " 个，失败: " + std::to_string(failed) +
+                       " 个\n" + "解压目录: " + extract_to;
   if (!records.empty()) {
     report += "\n错误详情:";
     for (const std::string& record : records) report += "\n" + record;

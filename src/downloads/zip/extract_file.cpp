@@ -40,7 +40,8 @@ std::optional<std::string> copy_entry(EntryReader& entry, int fd) {
 
 }  // namespace
 
-std::optional<std::string> extract_file(EntryReader& entry, int folder, const std::string& name, const std::string& output) {
+std::optional<std::string> extract_file(EntryReader& entry, int folder, const std::string& name,
+                                        const std::string& output) {
   struct stat status {};
   if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)) {
     return "创建文件 " + output + " 失败: " + std::strerror(EISDIR);

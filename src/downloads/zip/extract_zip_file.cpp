@@ -27,7 +27,8 @@ struct Tallies {
 };
 
 std::string summary_of(const Tallies& tallies) {
-  std::string counts = "解压 " + std::to_string(tallies.extracted) + " 个文件，跳过 " + std::to_string(tallies.skipped) + " 个文件";
+  std::string counts =
+      "解压 " + std::to_string(tallies.extracted) + " 个文件，跳过 " + std::to_string(tallies.skipped) + " 个文件";
   if (tallies.errors.empty()) return "✅ 解压完成！" + counts;
   return "⚠️ 解压完成但有错误！" + counts + "，错误: " + std::to_string(tallies.errors.size()) + " 个";
 }
@@ -138,8 +139,8 @@ support::Result<Extraction> extract_archive(const std::string& zip_path, const s
   return Done::ok(Extraction{summary, tallies.errors.empty()});
 }
 
-support::Result<std::string> extract_zip_file(const std::string& zip_path, const std::string& extract_to, bool overwrite,
-                                              bool create_subdir) {
+support::Result<std::string> extract_zip_file(const std::string& zip_path, const std::string& extract_to,
+                                              bool overwrite, bool create_subdir) {
   auto done = extract_archive(zip_path, extract_to, overwrite, create_subdir);
   if (!done) return support::Result<std::string>::fail(done.error());
   return support::Result<std::string>::ok(std::move(done.value().summary));

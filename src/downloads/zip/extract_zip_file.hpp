@@ -19,7 +19,7 @@ support::Result<Extraction> extract_archive(const std::string& zip_path, const s
 // Unpacks every entry of the archive into the target folder and answers the one-line summary of
 // what was extracted, skipped and failed; only a failure that stops the whole call is an error.
 // Blocks until done.
-support::Result<std::string> extract_zip_file(const std::string& zip_path, const std::string& extract_to, bool overwrite,
-                                              bool create_subdir);
+support::Result<std::string> extract_zip_file(const std::string& zip_path, const std::string& extract_to,
+                                              bool overwrite, bool create_subdir);
 
 }  // namespace zip

@@ -71,7 +71,8 @@ bool HuffmanTable::build(std::span<const std::uint8_t> lengths, const std::uint3
       std::uint32_t link = table_[code & root_mask_];
       std::size_t start = value_of(link);
       std::size_t width = tag_of(link) & 0x3F;
-      for (std::size_t at = code >> root_bits; at < (std::size_t{1} << width); at += std::size_t{1} << (length - root_bits))
+      for (std::size_t at = code >> root_bits; at < (std::size_t{1} << width);
+           at += std::size_t{1} << (length - root_bits))
         table_[start + at] = entry;
     }
   }

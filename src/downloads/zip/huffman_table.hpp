@@ -22,8 +22,8 @@ class HuffmanTable {
   // and a value (a literal, or the base of a length or distance).
   static constexpr std::uint32_t symbol(unsigned tag, unsigned value) { return (value << 16) | (tag << 8); }
 
-  // `root_bits` is at most kMaxRootBits. False when the lengths over-subscribe the code. Unused bit patterns of an incomplete code
-  // decode as kInvalid.
+  // `root_bits` is at most kMaxRootBits. False when the lengths over-subscribe the code. Unused bit patterns of an
+  // incomplete code decode as kInvalid.
   bool build(std::span<const std::uint8_t> lengths, const std::uint32_t* symbols, unsigned root_bits);
 
   // The entry for the code at the low end of `bits` (which holds at least 15 bits).

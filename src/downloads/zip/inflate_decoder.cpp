@@ -35,7 +35,8 @@ support::Result<std::size_t> InflateDecoder::read(std::span<std::uint8_t> out) {
     }
     // Without input and without room for progress zlib says Z_BUF_ERROR: the stream was cut short.
     if (status == Z_BUF_ERROR && bytes.value().empty()) return Count::fail(kTruncatedData);
-    if (status != Z_OK) return Count::fail(stream_.msg != nullptr ? std::string(stream_.msg) : std::string(zError(status)));
+    if (status != Z_OK)
+      return Count::fail(stream_.msg != nullptr ? std::string(stream_.msg) : std::string(zError(status)));
   }
   return Count::ok(out.size() - stream_.avail_out);
 }

@@ -29,7 +29,8 @@ support::Result<bool> LzmaDecoder::start() {
   auto read = input_.read_exact(header, sizeof header);
   if (!read) return Started::fail(read.error());
   if (!read.value()) return Started::fail(kTruncatedData);
-  if (load_u16(header + 2) != 5) return Started::fail("unsupported LZMA properties size " + std::to_string(load_u16(header + 2)));
+  if (load_u16(header + 2) != 5)
+    return Started::fail("unsupported LZMA properties size " + std::to_string(load_u16(header + 2)));
   unsigned packed = header[4];
   if (packed >= 9 * 5 * 5) return Started::fail("unsupported LZMA properties");
   lzma_options_lzma options{};
@@ -43,8 +44,9 @@ support::Result<bool> LzmaDecoder::start() {
   options.ext_size_low = static_cast<std::uint32_t>(uncompressed_size_);
   options.ext_size_high = static_cast<std::uint32_t>(uncompressed_size_ >> 32);
   lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-  static const lzma_allocator allocator{[](void*, std::size_t items, std::size_t size) { return cached_allocate(items * size); },
-                                        [](void*, void* block) { cached_release(block); }, nullptr};
+  static const lzma_allocator allocator{
+      [](void*, std::size_t items, std::size_t size) { return cached_allocate(items * size); },
+      [](void*, void* block) { cached_release(block); }, nullptr};
   stream_.allocator = &allocator;
   lzma_ret status = lzma_raw_decoder(&stream_, filters);
   if (status != LZMA_OK) return Started::fail(describe(status));

@@ -11,7 +11,8 @@ namespace zip {
 // LZMA1 through liblzma, which stops at the known size and accepts an end marker there or not.
 class LzmaDecoder : public Decoder {
  public:
-  LzmaDecoder(CompressedInput& input, std::uint64_t uncompressed_size) : input_(input), uncompressed_size_(uncompressed_size) {}
+  LzmaDecoder(CompressedInput& input, std::uint64_t uncompressed_size)
+      : input_(input), uncompressed_size_(uncompressed_size) {}
   ~LzmaDecoder() override;
   LzmaDecoder(const LzmaDecoder&) = delete;
   LzmaDecoder& operator=(const LzmaDecoder&) = delete;

@@ -22,7 +22,8 @@ bool span_of(ByteSource& source, const ZipEntry& entry, std::size_t index, Span&
   std::uint8_t header[kLocalHeaderSize];
   auto got = source.read_at(entry.local_header_offset, header, sizeof header);
   if (!got || got.value() != sizeof header || load_u32(header) != kLocalSignature) return false;
-  const std::uint64_t data = entry.local_header_offset + kLocalHeaderSize + load_u16(header + 26) + load_u16(header + 28);
+  const std::uint64_t data =
+      entry.local_header_offset + kLocalHeaderSize + load_u16(header + 26) + load_u16(header + 28);
   if (data > source.size() || entry.compressed_size > source.size() - data) return false;
   span = Span{entry.local_header_offset, data + entry.compressed_size, index};
   return true;

@@ -31,7 +31,10 @@ bool ParallelBzip2Decoder::pull_input(support::Result<bool>& failure) {
   std::size_t scanned_from = held_.size();
   held_.insert(held_.end(), bytes.value().begin(), bytes.value().end());
   input_.consume(bytes.value().size());
-  if (level_ == 0 && held_.size() >= 4) level_ = held_[0] == 'B' && held_[1] == 'Z' && held_[2] == 'h' && held_[3] >= '1' && held_[3] <= '9' ? static_cast<char>(held_[3]) : -1;
+  if (level_ == 0 && held_.size() >= 4)
+    level_ = held_[0] == 'B' && held_[1] == 'Z' && held_[2] == 'h' && held_[3] >= '1' && held_[3] <= '9'
+                 ? static_cast<char>(held_[3])
+                 : -1;
   if (!end_bit_) scanner_.scan(std::span(held_).subspan(scanned_from), markers_);
   return true;
 }
@@ -41,14 +44,16 @@ void ParallelBzip2Decoder::start_block(std::uint64_t end_bit) {
   const std::size_t first = static_cast<std::size_t>(begin / 8 - held_from_);
   const std::size_t last = static_cast<std::size_t>((end_bit + 7) / 8 - held_from_);
   Bzip2Block block;
-  block.bytes.assign(held_.begin() + static_cast<std::ptrdiff_t>(first), held_.begin() + static_cast<std::ptrdiff_t>(last));
+  block.bytes.assign(held_.begin() + static_cast<std::ptrdiff_t>(first),
+                     held_.begin() + static_cast<std::ptrdiff_t>(last));
   block.first_bit = static_cast<unsigned>(begin % 8);
   block.bit_count = end_bit - begin;
   block.level = level_;
   // A cut too short to hold a CRC is no block; the decoder will say so.
   block.crc = block.bit_count >= kMarkerBits + 32 ? read_bits(block.bytes, block.first_bit + kMarkerBits, 32) : 0;
   const std::uint32_t crc = block.crc;
-  std::packaged_task<support::Result<std::vector<std::uint8_t>>()> decode([block = std::move(block)] { return decode_bzip2_block(block); });
+  std::packaged_task<support::Result<std::vector<std::uint8_t>>()> decode(
+      [block = std::move(block)] { return decode_bzip2_block(block); });
   pieces_.push_back({decode.get_future(), crc});
   support::BlockingPool::shared().run(std::packaged_task<void()>([decode = std::move(decode)]() mutable { decode(); }));
   // Only the bytes from the next block's first on are still needed; they move to the front only once
@@ -122,7 +127,8 @@ support::Result<std::span<const std::uint8_t>> ParallelBzip2Decoder::next(std::s
 support::Result<std::span<const std::uint8_t>> ParallelBzip2Decoder::serial_next(std::span<std::uint8_t> scratch) {
   using Bytes = support::Result<std::span<const std::uint8_t>>;
   while (to_skip_ > 0) {
-    auto skipped = serial_->read(scratch.first(static_cast<std::size_t>(std::min<std::uint64_t>(to_skip_, scratch.size()))));
+    auto skipped =
+        serial_->read(scratch.first(static_cast<std::size_t>(std::min<std::uint64_t>(to_skip_, scratch.size()))));
     if (!skipped) return Bytes::fail(skipped.error());
     if (skipped.value() == 0) return Bytes::ok({});
     to_skip_ -= skipped.value();

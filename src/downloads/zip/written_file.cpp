@@ -37,7 +37,8 @@ Placed place_under_free_name(const std::string& hidden, const std::string& folde
   // fails and that name counts as taken.
   std::set<std::string> taken;
   for (int race = 0; race < kMaxRaces; ++race) {
-    auto choice = downloads::choose_free_name(folder, name, [&](const std::string& path) { return taken.contains(path); });
+    auto choice =
+        downloads::choose_free_name(folder, name, [&](const std::string& path) { return taken.contains(path); });
     if (!choice) return Placed::fail("保存文件失败: 无法生成可用的文件名，尝试了太多后缀");
     if (move_without_replacing(hidden, choice->path)) {
       return Placed::ok(WrittenFile{choice->path, choice->name, status.st_dev, status.st_ino});
@@ -51,7 +52,8 @@ Placed place_under_free_name(const std::string& hidden, const std::string& folde
 std::optional<std::string> remove_written_file(const WrittenFile& file) {
   struct stat status {};
   if (::lstat(file.path.c_str(), &status) != 0) return reason();
-  if (status.st_dev != file.device || status.st_ino != file.inode) return std::string("the file was replaced after it was written");
+  if (status.st_dev != file.device || status.st_ino != file.inode)
+    return std::string("the file was replaced after it was written");
   if (::unlink(file.path.c_str()) != 0) return reason();
   return std::nullopt;
 }

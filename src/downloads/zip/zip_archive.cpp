@@ -30,7 +30,8 @@ support::Result<ZipArchive> ZipArchive::open(std::unique_ptr<ByteSource> source)
   auto entries = read_central_directory(*source);
   if (!entries) return support::Result<ZipArchive>::fail(entries.error());
   auto overlapping = overlapping_entries(*source, entries.value());
-  return support::Result<ZipArchive>::ok(ZipArchive(std::move(source), std::move(entries.value()), std::move(overlapping)));
+  return support::Result<ZipArchive>::ok(
+      ZipArchive(std::move(source), std::move(entries.value()), std::move(overlapping)));
 }
 
 support::Result<std::uint64_t> ZipArchive::data_offset(const ZipEntry& entry) const {
@@ -38,8 +39,10 @@ support::Result<std::uint64_t> ZipArchive::data_offset(const ZipEntry& entry) co
   std::uint8_t header[kLocalHeaderSize];
   auto got = source_->read_at(entry.local_header_offset, header, sizeof header);
   if (!got) return Offset::fail(got.error());
-  if (got.value() != sizeof header || load_u32(header) != kLocalSignature) return Offset::fail("invalid local file header");
-  std::uint64_t data_offset = entry.local_header_offset + kLocalHeaderSize + load_u16(header + 26) + load_u16(header + 28);
+  if (got.value() != sizeof header || load_u32(header) != kLocalSignature)
+    return Offset::fail("invalid local file header");
+  std::uint64_t data_offset =
+      entry.local_header_offset + kLocalHeaderSize + load_u16(header + 26) + load_u16(header + 28);
   if (data_offset > source_->size() || entry.compressed_size > source_->size() - data_offset)
     return Offset::fail("entry data runs past the end of the archive");
   return Offset::ok(data_offset);

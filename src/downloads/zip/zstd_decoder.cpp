@@ -38,7 +38,8 @@ support::Result<bool> ZstdDecoder::size_window() {
   std::size_t status = ZSTD_getFrameHeader(&header, header_, header_size_);
   if (ZSTD_isError(status)) return Sized::fail(ZSTD_getErrorName(status));
   if (status != 0) return Sized::fail(kTruncatedData);
-  if (header.windowSize > kLargestWindow) return Sized::fail(ZSTD_getErrorString(ZSTD_error_frameParameter_windowTooLarge));
+  if (header.windowSize > kLargestWindow)
+    return Sized::fail(ZSTD_getErrorString(ZSTD_error_frameParameter_windowTooLarge));
   std::size_t needed = ZSTD_decodingBufferSize_min(header.windowSize, header.frameContentSize);
   if (ZSTD_isError(needed)) return Sized::fail(ZSTD_getErrorName(needed));
   // No frame needs the one before it, so a window big enough already serves the next frame as well.

@@ -31,7 +31,7 @@ class ZstdDecoder : public ChunkDecoder {
 
   CompressedInput& input_;
   ZSTD_DCtx* context_ = nullptr;
-  bool frame_open_ = false;  // a frame has begun and not yet ended
+  bool frame_open_ = false;            // a frame has begun and not yet ended
   std::vector<std::uint8_t> staging_;  // input that straddles two of the input's chunks
   std::uint8_t header_[ZSTD_FRAMEHEADERSIZE_MAX] = {};
   std::size_t header_size_ = 0;

@@ -50,9 +50,8 @@ void make_default_handler(const std::string& entry_name, const std::string& sche
 void register_scheme(Application& app, FacilityCall& call) {
   const auto& schemes = app.context().deep_link_schemes;
   const auto& args = call.args;
-  const std::string scheme = args.contains("protocol") && args["protocol"].is_string()
-                                 ? args["protocol"].get<std::string>()
-                                 : std::string();
+  const std::string scheme =
+      args.contains("protocol") && args["protocol"].is_string() ? args["protocol"].get<std::string>() : std::string();
   if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) {
     return call.reply->reject("deep-link.register: the scheme \"" + scheme + "\" is not the application's");
   }

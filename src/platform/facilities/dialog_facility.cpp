@@ -100,10 +100,10 @@ GtkMessageType message_type(const std::string& kind) {
 void message_box(Application& app, FacilityCall& call) {
   const auto& args = call.args;
   const auto& op = call.operation;
-  GtkWidget* dialog =
-      gtk_message_dialog_new(parent_of(app, call.window), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                             op == "ask" ? GTK_MESSAGE_QUESTION : message_type(text(args, "kind")), GTK_BUTTONS_NONE,
-                             "%s", text(args, "message").c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(parent_of(app, call.window),
+                                             GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             op == "ask" ? GTK_MESSAGE_QUESTION : message_type(text(args, "kind")),
+                                             GTK_BUTTONS_NONE, "%s", text(args, "message").c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), text(args, "title").c_str());
   if (op == "ask") {
     gtk_dialog_add_button(GTK_DIALOG(dialog), text(args, "noButtonLabel", "否").c_str(), GTK_RESPONSE_NO);

@@ -22,7 +22,8 @@ std::optional<std::string> OpenerFacility::target(Application&, const std::strin
 }
 
 void OpenerFacility::call(Application&, FacilityCall call) {
-  if (call.operation == "open_url") return open_with_default_handler(*call.target, answer_when_launched(call.reply, "opener." + call.operation));
+  if (call.operation == "open_url")
+    return open_with_default_handler(*call.target, answer_when_launched(call.reply, "opener." + call.operation));
   if (call.operation == "reveal_item_in_dir") {
     const auto path = text(call.args, "path");
     if (!path || path->empty()) return call.reply->reject("opener.reveal_item_in_dir: missing path");

@@ -70,76 +70,98 @@ const std::map<std::string, Operation>& window_operations() {
   static const std::map<std::string, Operation> operations{
       {"is_minimized", [](Window& w, const ordered_json&) -> ordered_json { return w.is_minimized(); }},
       {"is_visible", [](Window& w, const ordered_json&) -> ordered_json { return w.is_visible(); }},
-      {"is_maximized", [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_is_maximized(gtk(w))); }},
-      {"is_fullscreen", [](Window& w, const ordered_json&) -> ordered_json { return has_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
+      {"is_maximized",
+       [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_is_maximized(gtk(w))); }},
+      {"is_fullscreen",
+       [](Window& w, const ordered_json&) -> ordered_json { return has_state(w, GDK_WINDOW_STATE_FULLSCREEN); }},
       {"is_focused", [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_is_active(gtk(w))); }},
-      {"is_always_on_top", [](Window& w, const ordered_json&) -> ordered_json { return has_state(w, GDK_WINDOW_STATE_ABOVE); }},
-      {"is_decorated", [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_get_decorated(gtk(w))); }},
-      {"is_resizable", [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_get_resizable(gtk(w))); }},
-      {"is_closable", [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_get_deletable(gtk(w))); }},
-      {"is_enabled", [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_widget_get_sensitive(w.widget())); }},
+      {"is_always_on_top",
+       [](Window& w, const ordered_json&) -> ordered_json { return has_state(w, GDK_WINDOW_STATE_ABOVE); }},
+      {"is_decorated",
+       [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_get_decorated(gtk(w))); }},
+      {"is_resizable",
+       [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_get_resizable(gtk(w))); }},
+      {"is_closable",
+       [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_window_get_deletable(gtk(w))); }},
+      {"is_enabled",
+       [](Window& w, const ordered_json&) -> ordered_json { return bool(gtk_widget_get_sensitive(w.widget())); }},
       {"is_maximizable", [](Window& w, const ordered_json&) -> ordered_json { return w.is_maximizable(); }},
       {"is_minimizable", [](Window& w, const ordered_json&) -> ordered_json { return w.is_minimizable(); }},
-      {"title", [](Window& w, const ordered_json&) -> ordered_json {
+      {"title",
+       [](Window& w, const ordered_json&) -> ordered_json {
          const char* title = gtk_window_get_title(gtk(w));
          return title ? title : "";
        }},
-      {"theme", [](Window& w, const ordered_json&) -> ordered_json {
+      {"theme",
+       [](Window& w, const ordered_json&) -> ordered_json {
          gboolean dark = FALSE;
          g_object_get(gtk_widget_get_settings(w.widget()), "gtk-application-prefer-dark-theme", &dark, nullptr);
          return dark ? "dark" : "light";
        }},
       {"scale_factor", [](Window& w, const ordered_json&) -> ordered_json { return double(w.scale_factor()); }},
-      {"outer_position", [](Window& w, const ordered_json&) -> ordered_json {
+      {"outer_position",
+       [](Window& w, const ordered_json&) -> ordered_json {
          const auto position = w.outer_position();
          return position_json(position.x, position.y);
        }},
-      {"outer_size", [](Window& w, const ordered_json&) -> ordered_json {
+      {"outer_size",
+       [](Window& w, const ordered_json&) -> ordered_json {
          const auto size = w.outer_size();
          return size_json(size.width, size.height);
        }},
-      {"inner_position", [](Window& w, const ordered_json&) -> ordered_json {
+      {"inner_position",
+       [](Window& w, const ordered_json&) -> ordered_json {
          int x = 0, y = 0;
          if (GdkWindow* gdk = gtk_widget_get_window(w.widget())) gdk_window_get_origin(gdk, &x, &y);
          return position_json(x * w.scale_factor(), y * w.scale_factor());
        }},
-      {"inner_size", [](Window& w, const ordered_json&) -> ordered_json {
+      {"inner_size",
+       [](Window& w, const ordered_json&) -> ordered_json {
          int width = 0, height = 0;
          gtk_window_get_size(gtk(w), &width, &height);
          return size_json(width * w.scale_factor(), height * w.scale_factor());
        }},
-      {"current_monitor", [](Window& w, const ordered_json&) -> ordered_json {
+      {"current_monitor",
+       [](Window& w, const ordered_json&) -> ordered_json {
          const auto position = w.outer_position();
          const auto size = w.outer_size();
          return monitor_json(monitor_at(position.x + size.width / 2.0, position.y + size.height / 2.0));
        }},
-      {"show", [](Window& w, const ordered_json&) -> ordered_json {
+      {"show",
+       [](Window& w, const ordered_json&) -> ordered_json {
          w.show();
          return nullptr;
        }},
-      {"hide", [](Window& w, const ordered_json&) -> ordered_json {
+      {"hide",
+       [](Window& w, const ordered_json&) -> ordered_json {
          w.hide();
          return nullptr;
        }},
-      {"set_focus", [](Window& w, const ordered_json&) -> ordered_json {
+      {"set_focus",
+       [](Window& w, const ordered_json&) -> ordered_json {
          w.focus();
          return nullptr;
        }},
-      {"unminimize", [](Window& w, const ordered_json&) -> ordered_json {
+      {"unminimize",
+       [](Window& w, const ordered_json&) -> ordered_json {
          w.unminimize();
          return nullptr;
        }},
-      {"set_always_on_top", [](Window& w, const ordered_json& args) -> ordered_json {
-         if (!args.contains("value") || !args["value"].is_boolean()) throw std::invalid_argument("`value` must be a boolean");
+      {"set_always_on_top",
+       [](Window& w, const ordered_json& args) -> ordered_json {
+         if (!args.contains("value") || !args["value"].is_boolean())
+           throw std::invalid_argument("`value` must be a boolean");
          w.set_always_on_top(args["value"].get<bool>());
          return nullptr;
        }},
-      {"set_position", [](Window& w, const ordered_json& args) -> ordered_json {
+      {"set_position",
+       [](Window& w, const ordered_json& args) -> ordered_json {
          const double scale = w.scale_factor();
          w.set_position(member(args, "x") / scale, member(args, "y") / scale);
          return nullptr;
        }},
-      {"set_size", [](Window& w, const ordered_json& args) -> ordered_json {
+      {"set_size",
+       [](Window& w, const ordered_json& args) -> ordered_json {
          const double scale = w.scale_factor();
          w.set_size(member(args, "width") / scale, member(args, "height") / scale);
          return nullptr;
@@ -162,7 +184,8 @@ bool answer_desktop_query(const FacilityCall& call) {
   }
   if (op == "primary_monitor") return answer(monitor_json(primary_monitor()));
   if (op == "monitor_from_point") {
-    if (!call.args.contains("x") || !call.args["x"].is_number() || !call.args.contains("y") || !call.args["y"].is_number()) {
+    if (!call.args.contains("x") || !call.args["x"].is_number() || !call.args.contains("y") ||
+        !call.args["y"].is_number()) {
       call.reply->reject("window.monitor_from_point: `x` and `y` must be numbers");
       return true;
     }
@@ -198,8 +221,8 @@ void WindowFacility::call(Application& app, FacilityCall call) {
   const auto found = operations.find(call.operation);
   if (found == operations.end()) return call.reply->reject("window." + call.operation + " is not available");
   const auto& args = call.args;
-  const std::string label = args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>()
-                                                                               : call.window;
+  const std::string label =
+      args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : call.window;
   Window* window = app.window(label);
   if (!window) return call.reply->reject("window \"" + label + "\" not found");
   try {

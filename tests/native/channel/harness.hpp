@@ -23,8 +23,8 @@ namespace channel_test {
 
 using namespace std::chrono_literals;
 
-using testkit::FakeApp;
 using testkit::eventually;
+using testkit::FakeApp;
 using testkit::run;
 
 // The real clock plus an offset the test moves forward.
@@ -61,7 +61,6 @@ T finish(Pending<T>& pending, std::chrono::seconds limit = 30s) {
   if (pending.wait_for(limit) != std::future_status::ready) throw std::runtime_error("no answer in time");
   return *pending.get();
 }
-
 
 inline channel::TcpConfig config_for(const std::string& host, std::uint16_t port, std::string request,
                                      std::optional<std::uint64_t> read_timeout = std::nullopt) {

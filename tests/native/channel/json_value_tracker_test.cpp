@@ -41,20 +41,20 @@ TEST(JsonValueTracker, finds_the_end_of_the_value_however_its_bytes_are_cut) {
       {{"{}"}, Shape::Json, 2},
       {{" \r\n\t[1,2]\n"}, Shape::Json, 9},
       {{"{\"data\":{\"success\":true}}\n"}, Shape::Json, 25},
-      {{"{\"a\":\"}]\"}"}, Shape::Json, 10},             // brackets inside a string
-      {{R"({"a":"\"}"})"}, Shape::Json, 11},              // an escaped quote
-      {{R"({"a":"\\"})"}, Shape::Json, 10},               // an escaped backslash, then the real quote
-      {{R"({"a":"x\)", R"("}"})"}, Shape::Json, 12},      // an escape cut between two pieces
+      {{"{\"a\":\"}]\"}"}, Shape::Json, 10},                         // brackets inside a string
+      {{R"({"a":"\"}"})"}, Shape::Json, 11},                         // an escaped quote
+      {{R"({"a":"\\"})"}, Shape::Json, 10},                          // an escaped backslash, then the real quote
+      {{R"({"a":"x\)", R"("}"})"}, Shape::Json, 12},                 // an escape cut between two pieces
       {{"[{\"a\":[1,{\"b\":2}]},3]{\"next\":1}"}, Shape::Json, 21},  // the next value is not this one's
       {{"{\"m\":\"订单成功\"}"}, Shape::Json, 20},
       {{"{", "", "}"}, Shape::Json, 2},
       {{"[]", "[]"}, Shape::Json, 2},  // once complete, nothing more is taken
       {{"   ", "\n", "[", "]"}, Shape::Json, 6},
       {{"{\"a\":1"}, Shape::Json, std::nullopt},
-      {{"{\"a\":\"}"}, Shape::Json, std::nullopt},       // still inside the string
+      {{"{\"a\":\"}"}, Shape::Json, std::nullopt},  // still inside the string
       {{"\n\n"}, Shape::Undecided, std::nullopt},
       {{"hello {}"}, Shape::Other, std::nullopt},
-      {{"  \"text\""}, Shape::Other, std::nullopt},       // a top-level string does not count
+      {{"  \"text\""}, Shape::Other, std::nullopt},  // a top-level string does not count
       {{"", "42"}, Shape::Other, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -21,7 +21,7 @@ struct Step {
   std::chrono::milliseconds wait{};
 
   static Step send(std::string bytes) { return {Kind::Send, std::move(bytes)}; }
-  static Step echo() { return {Kind::Echo}; }  // the request line back, line feed included
+  static Step echo() { return {Kind::Echo}; }           // the request line back, line feed included
   static Step echo_head() { return {Kind::EchoHead}; }  // the first half of the request line back
   static Step echo_tail() { return {Kind::EchoTail}; }  // and the rest
   static Step pause(std::chrono::milliseconds ms) { return {Kind::Pause, {}, ms}; }

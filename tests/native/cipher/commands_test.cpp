@@ -19,7 +19,8 @@ nlohmann::ordered_json call(const std::string& name, nlohmann::ordered_json args
   testkit::FakeApp app;
   support::SharedState state;
   support::Runtime runtime(1);
-  const support::CommandReply reply = testkit::run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));
+  const support::CommandReply reply =
+      testkit::run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));
   EXPECT_TRUE(reply) << reply.error();
   return reply.value();
 }

@@ -18,7 +18,8 @@ std::string open_or_error(std::string_view passphrase, std::string_view sealed) 
 }
 
 TEST(TokenCipher, texts_come_back_byte_for_byte) {
-  for (const std::string& text : std::initializer_list<std::string>{"", "a", "access-token-0123456789", "店铺授权码：中文😀🎉", std::string(5000, 'x')}) {
+  for (const std::string& text : std::initializer_list<std::string>{"", "a", "access-token-0123456789",
+                                                                    "店铺授权码：中文😀🎉", std::string(5000, 'x')}) {
     const std::string sealed = seal("passphrase", text);
     EXPECT_EQ(support::base64_decode(sealed)->size(), text.size() + 28);
     EXPECT_EQ(open_or_error("passphrase", sealed), "ok:" + text);
@@ -85,7 +86,9 @@ TEST(TokenCipher, checks_run_in_order_base64_then_length_then_authentication) {
     EXPECT_EQ(open_or_error("k", c.text), c.outcome) << c.text;
   }
   for (std::size_t size = 12; size <= 27; ++size) {
-    EXPECT_EQ(open_or_error("k", support::base64_encode(std::string(size, 'n'))), "error:解密失败: authentication failed") << size;
+    EXPECT_EQ(open_or_error("k", support::base64_encode(std::string(size, 'n'))),
+              "error:解密失败: authentication failed")
+        << size;
   }
 }
 

@@ -18,7 +18,8 @@ class DownloadFixture : public ::testing::Test {
  protected:
   using Json = nlohmann::ordered_json;
 
-  static constexpr downloads::TransferLimits short_limits{std::chrono::milliseconds(800), std::chrono::milliseconds(800)};
+  static constexpr downloads::TransferLimits short_limits{std::chrono::milliseconds(800),
+                                                          std::chrono::milliseconds(800)};
   // For nginx, whose rate limit sends in bursts up to a second apart.
   static constexpr downloads::TransferLimits relaxed_limits{std::chrono::seconds(10), std::chrono::seconds(10)};
 
@@ -44,7 +45,8 @@ class DownloadFixture : public ::testing::Test {
   }
 
   std::string add(const std::string& url, const std::string& name = "") {
-    auto reply = call("add_download_task", {{"url", url}, {"fileNameDown", name}, {"userinfo", nullptr}, {"saveDir", dir.path().string()}});
+    auto reply = call("add_download_task",
+                      {{"url", url}, {"fileNameDown", name}, {"userinfo", nullptr}, {"saveDir", dir.path().string()}});
     EXPECT_TRUE(reply) << (reply ? "" : reply.error());
     return reply ? reply.value().get<std::string>() : "";
   }

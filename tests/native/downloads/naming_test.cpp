@@ -35,10 +35,17 @@ TEST(ExtractFilename, AddressEndingInSlashGetsAFreshGeneratedName) {
 
 TEST(SplitFilename, StemAndExtension) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases{
-      {"photo.jpg", "photo", ".jpg"}, {"archive.tar.gz", "archive.tar", ".gz"}, {"README", "README", ""},
-      {".zip", ".zip", ""},           {"a.", "a", "."},                        {"", "", ""},
-      {".", "", ""},                  {"..", "", ""},                          {"dir/a.zip", "a", ".zip"},
-      {"dir/a.zip/", "a", ".zip"},    {"..zip", ".", ".zip"},
+      {"photo.jpg", "photo", ".jpg"},
+      {"archive.tar.gz", "archive.tar", ".gz"},
+      {"README", "README", ""},
+      {".zip", ".zip", ""},
+      {"a.", "a", "."},
+      {"", "", ""},
+      {".", "", ""},
+      {"..", "", ""},
+      {"dir/a.zip", "a", ".zip"},
+      {"dir/a.zip/", "a", ".zip"},
+      {"..zip", ".", ".zip"},
   };
   for (const auto& [name, stem, extension] : cases)
     EXPECT_EQ(split_filename(name), std::make_pair(stem, extension)) << name;
@@ -46,9 +53,17 @@ TEST(SplitFilename, StemAndExtension) {
 
 TEST(SingleFileName, RefusesWhatWouldLeaveTheFolder) {
   const std::vector<std::pair<std::string, bool>> cases{
-      {"order.zip", true},   {"..zip", true},      {".hidden", true},     {"a b(1).zip", true},
-      {".", false},          {"..", false},        {"a/b.zip", false},    {"/etc/passwd", false},
-      {"../a.zip", false},   {"dir/", false},      {std::string("a\0b", 3), false},
+      {"order.zip", true},
+      {"..zip", true},
+      {".hidden", true},
+      {"a b(1).zip", true},
+      {".", false},
+      {"..", false},
+      {"a/b.zip", false},
+      {"/etc/passwd", false},
+      {"../a.zip", false},
+      {"dir/", false},
+      {std::string("a\0b", 3), false},
   };
   for (const auto& [name, single] : cases) EXPECT_EQ(is_single_file_name(name), single) << name;
 }

@@ -67,7 +67,8 @@ bool NginxServer::start(int port) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (posix_spawnp(&pid_, "nginx", nullptr, nullptr, argv.data(), environ) != 0) throw std::runtime_error("nginx missing");
+  if (posix_spawnp(&pid_, "nginx", nullptr, nullptr, argv.data(), environ) != 0)
+    throw std::runtime_error("nginx missing");
 
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < give_up) {

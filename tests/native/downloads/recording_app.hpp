@@ -34,19 +34,22 @@ class RecordingApp : public testkit::FakeApp {
   bool wait_for_count(const std::string& task_id, std::size_t count, std::chrono::milliseconds limit) const {
     return wait_until(
         [&](const Events& all) {
-          return std::size_t(std::count_if(all.begin(), all.end(), [&](const auto& e) { return is_of(e, task_id); })) >= count;
+          return std::size_t(std::count_if(all.begin(), all.end(), [&](const auto& e) { return is_of(e, task_id); })) >=
+                 count;
         },
         limit);
   }
 
   // The task's first event whose status is Completed or an Error.
   Json wait_for_end(const std::string& task_id, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
-    return wait_for(task_id, [](const Json& e) { return e["status"] == "Completed" || e["status"].is_object(); }, limit);
+    return wait_for(
+        task_id, [](const Json& e) { return e["status"] == "Completed" || e["status"].is_object(); }, limit);
   }
 
  private:
   static bool is_of(const std::pair<std::string, Json>& event, const std::string& task_id) {
-    return event.first == "download-progress" && (task_id.empty() || event.second.value("id", std::string()) == task_id);
+    return event.first == "download-progress" &&
+           (task_id.empty() || event.second.value("id", std::string()) == task_id);
   }
   static std::vector<Json> progress(const Events& all, const std::string& task_id) {
     std::vector<Json> mine;

@@ -22,10 +22,10 @@ TEST(DownloadTaskJson, FreshTaskHasTheSixteenKeysInOrderWithItsInitialValues) {
 
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"id", "url", "file_path", "file_name", "total_bytes",
-                                            "final_file_name_actual", "downloaded_bytes", "speed", "progress",
-                                            "status", "start_time", "end_time", "error_message", "supports_resume",
-                                            "content_type", "userinfo"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"id", "url", "file_path", "file_name", "total_bytes", "final_file_name_actual",
+                                      "downloaded_bytes", "speed", "progress", "status", "start_time", "end_time",
+                                      "error_message", "supports_resume", "content_type", "userinfo"}));
   EXPECT_EQ(json.dump(),
             R"({"id":"1b4e28ba-2fa1-41d2-883f-0016d3cca427","url":"http://127.0.0.1/a.zip","file_path":"/tmp/a.zip",)"
             R"("file_name":"a.zip","total_bytes":0,"final_file_name_actual":"a.zip","downloaded_bytes":0,"speed":0,)"

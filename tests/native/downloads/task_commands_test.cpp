@@ -15,7 +15,8 @@ class TaskCommandsTest : public DownloadFixture {
 
 TEST_F(TaskCommandsTest, EmptyTableAndUnknownIds) {
   EXPECT_EQ(tasks(), Json::array());
-  for (const char* command : {"start_download", "pause_download", "resume_download", "cancel_download", "delete_download_task"}) {
+  for (const char* command :
+       {"start_download", "pause_download", "resume_download", "cancel_download", "delete_download_task"}) {
     auto reply = call(command, {{"taskId", "00000000-0000-4000-8000-000000000000"}});
     ASSERT_FALSE(reply) << command;
     EXPECT_EQ(reply.error(), "任务不存在") << command;
@@ -25,8 +26,10 @@ TEST_F(TaskCommandsTest, EmptyTableAndUnknownIds) {
 
 TEST_F(TaskCommandsTest, AddAnswersTheIdOfThePendingEventAlreadySent) {
   testing::internal::CaptureStdout();
-  auto reply = call("add_download_task", {{"url", "http://127.0.0.1:9/files/a.zip?sig=1"}, {"fileNameDown", "order.zip"},
-                                          {"userinfo", {{"nick", "shop"}}}, {"saveDir", dir.path().string()}});
+  auto reply = call("add_download_task", {{"url", "http://127.0.0.1:9/files/a.zip?sig=1"},
+                                          {"fileNameDown", "order.zip"},
+                                          {"userinfo", {{"nick", "shop"}}},
+                                          {"saveDir", dir.path().string()}});
   const std::string log = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(reply) << reply.error();
   const auto events = app.events();
@@ -54,8 +57,10 @@ TEST_F(TaskCommandsTest, SameNameTwiceBeforeAnyFileExistsGetsTwoPaths) {
 
 TEST_F(TaskCommandsTest, NamesThatLeaveTheSaveFolderAreRefusedAndNothingIsRegistered) {
   for (const std::string name : {"../a.zip", "sub/a.zip", "/etc/passwd", ".", ".."}) {
-    auto reply = call("add_download_task", {{"url", "http://127.0.0.1:9/a.zip"}, {"fileNameDown", name},
-                                            {"userinfo", nullptr}, {"saveDir", dir.path().string()}});
+    auto reply = call("add_download_task", {{"url", "http://127.0.0.1:9/a.zip"},
+                                            {"fileNameDown", name},
+                                            {"userinfo", nullptr},
+                                            {"saveDir", dir.path().string()}});
     ASSERT_FALSE(reply) << name;
     EXPECT_EQ(reply.error(), "无效的文件名: " + name);
   }
@@ -66,7 +71,9 @@ TEST_F(TaskCommandsTest, NamesThatLeaveTheSaveFolderAreRefusedAndNothingIsRegist
 TEST_F(TaskCommandsTest, AllHundredNamesTakenRegistersNothing) {
   write_file(dir / "a.zip", "x");
   for (int i = 1; i <= 99; ++i) write_file(dir / ("a(" + std::to_string(i) + ").zip"), "x");
-  auto reply = call("add_download_task", {{"url", "http://127.0.0.1:9/a.zip"}, {"fileNameDown", ""}, {"userinfo", nullptr},
+  auto reply = call("add_download_task", {{"url", "http://127.0.0.1:9/a.zip"},
+                                          {"fileNameDown", ""},
+                                          {"userinfo", nullptr},
                                           {"saveDir", dir.path().string()}});
   ASSERT_FALSE(reply);
   EXPECT_EQ(reply.error(), "无法生成可用的文件名，尝试了太多后缀");
@@ -103,7 +110,9 @@ TEST_F(TaskCommandsTest, FailedEmitIsLoggedAndTheTaskStillAdded) {
 // A rate-limited transfer of about four seconds, stopped after its first progress update.
 class StopCommandsTest : public TaskCommandsTest {
  protected:
-  StopCommandsTest() : TaskCommandsTest(relaxed_limits), nginx("256k") { write_file((nginx.root() / "slow/big.bin").string(), body); }
+  StopCommandsTest() : TaskCommandsTest(relaxed_limits), nginx("256k") {
+    write_file((nginx.root() / "slow/big.bin").string(), body);
+  }
 
   std::string start_running() {
     const std::string id = add(nginx.url("/slow/big.bin"));
@@ -170,16 +179,17 @@ class QuietStopTest : public TaskCommandsTest {
   QuietStopTest() : TaskCommandsTest(relaxed_limits) {}
 
   std::string body = pattern_bytes(5000);
-  testkit::HttpServer server{{{"/quiet", [this](auto& x) {
-                         if (!x.request().range.empty()) {
-                           x.send(testkit::HttpServer::head("HTTP/1.1 206 Partial Content",
-                                                    {{"Content-Range", "bytes 1000-4999/5000"}, {"Content-Length", "4000"}}));
-                           return x.send(body.substr(1000));
-                         }
-                         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
-                         x.send(body.substr(0, 1000));
-                         x.pause(5s);
-                       }}}};
+  testkit::HttpServer server{
+      {{"/quiet", [this](auto& x) {
+          if (!x.request().range.empty()) {
+            x.send(testkit::HttpServer::head("HTTP/1.1 206 Partial Content",
+                                             {{"Content-Range", "bytes 1000-4999/5000"}, {"Content-Length", "4000"}}));
+            return x.send(body.substr(1000));
+          }
+          x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
+          x.send(body.substr(0, 1000));
+          x.pause(5s);
+        }}}};
 };
 
 TEST_F(QuietStopTest, StartWhileTheStoppedRunIsEndingWaitsForItThenContinuesFromTheFile) {
@@ -188,9 +198,12 @@ TEST_F(QuietStopTest, StartWhileTheStoppedRunIsEndingWaitsForItThenContinuesFrom
   ASSERT_FALSE(app.wait_for(id, [](const Json& e) { return e["supports_resume"] == true; }).is_null());
   std::this_thread::sleep_for(200ms);  // the first 1000 bytes reach the file
 
-  auto pausing = asio::co_spawn(runtime.executor(), [this, id]() -> asio::awaitable<bool> {
-    co_return bool(co_await manager->stop_download(id, downloads::DownloadStatus::paused()));
-  }, asio::use_future);
+  auto pausing = asio::co_spawn(
+      runtime.executor(),
+      [this, id]() -> asio::awaitable<bool> {
+        co_return bool(co_await manager->stop_download(id, downloads::DownloadStatus::paused()));
+      },
+      asio::use_future);
   ASSERT_FALSE(app.wait_for(id, [](const Json& e) { return e["status"] == "Paused"; }).is_null());
   ASSERT_TRUE(call("resume_download", {{"taskId", id}}));
   EXPECT_TRUE(pausing.get());

@@ -9,7 +9,9 @@ using Fields = std::vector<std::pair<std::string, std::string>>;
 
 namespace {
 
-std::string error_of(const Json& event) { return event["status"].is_object() ? event["status"]["Error"].get<std::string>() : ""; }
+std::string error_of(const Json& event) {
+  return event["status"].is_object() ? event["status"]["Error"].get<std::string>() : "";
+}
 
 std::string sent_file(std::size_t size) { return pattern_bytes(size); }
 
@@ -25,10 +27,11 @@ void serve_ranged(testkit::HttpServer::Exchange& exchange, const std::string& bo
     return;
   }
   const std::size_t from = std::stoul(range.substr(6));
-  exchange.send(testkit::HttpServer::head("HTTP/1.1 206 Partial Content",
-                                  {{"Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                         std::to_string(body.size() - 1) + "/" + std::to_string(body.size())},
-                                   {"Content-Length", std::to_string(body.size() - from)}}));
+  exchange.send(testkit::HttpServer::head(
+      "HTTP/1.1 206 Partial Content",
+      {{"Content-Range",
+        "bytes " + std::to_string(from) + "-" + std::to_string(body.size() - 1) + "/" + std::to_string(body.size())},
+       {"Content-Length", std::to_string(body.size() - from)}}));
   exchange.send(body.substr(from));
 }
 
@@ -104,12 +107,14 @@ class FaultTransferTest : public DownloadFixture {
        }},
       {"/star-range",
        [](auto& x) {
-         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-99/*"}, {"Content-Length", "100"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK",
+                                          {{"Content-Range", "bytes 0-99/*"}, {"Content-Length", "100"}}));
          x.send(sent_file(100));
        }},
       {"/more-than-announced",
        [](auto& x) {
-         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Range", "bytes 0-1999/1000"}, {"Connection", "close"}}));
+         x.send(testkit::HttpServer::head("HTTP/1.1 200 OK",
+                                          {{"Content-Range", "bytes 0-1999/1000"}, {"Connection", "close"}}));
          // The announced 1000 at once, then the rest in steps for over a second, so a progress update comes.
          const std::string all = sent_file(2000);
          x.send(all.substr(0, 1000));
@@ -118,7 +123,11 @@ class FaultTransferTest : public DownloadFixture {
            x.send(all.substr(at, 100));
          }
        }},
-      {"/moved", [](auto& x) { x.send(testkit::HttpServer::head("HTTP/1.1 302 Found", {{"Location", "/star-range"}, {"Content-Length", "0"}})); }},
+      {"/moved",
+       [](auto& x) {
+         x.send(
+             testkit::HttpServer::head("HTTP/1.1 302 Found", {{"Location", "/star-range"}, {"Content-Length", "0"}}));
+       }},
       {"/early-hints",
        [](auto& x) {
          x.send(testkit::HttpServer::head("HTTP/1.1 103 Early Hints", {{"Link", "</style.css>; rel=preload"}}));
@@ -130,8 +139,14 @@ class FaultTransferTest : public DownloadFixture {
          x.send(testkit::HttpServer::head("HTTP/1.1 200 OK", {{"Content-Length", "5000"}}));
          x.send(sent_file(1000));
        }},
-      {"/custom-404", [](auto& x) { x.send(testkit::HttpServer::head("HTTP/1.1 404 Gone Fishing", {{"Content-Length", "0"}})); }},
-      {"/unknown-code", [](auto& x) { x.send(testkit::HttpServer::head("HTTP/1.1 599 Whatever", {{"Content-Length", "0"}})); }},
+      {"/custom-404",
+       [](auto& x) {
+         x.send(testkit::HttpServer::head("HTTP/1.1 404 Gone Fishing", {{"Content-Length", "0"}}));
+       }},
+      {"/unknown-code",
+       [](auto& x) {
+         x.send(testkit::HttpServer::head("HTTP/1.1 599 Whatever", {{"Content-Length", "0"}}));
+       }},
       {"/silent-head", [](auto& x) { x.pause(3s); }},
       {"/silent-body",
        [this](auto& x) {
@@ -265,8 +280,9 @@ TEST_F(FaultTransferTest, NoServerAndNoFolderFailAtTheirSteps) {
   EXPECT_TRUE(error_of(run_to_end(unsupported)).starts_with("请求失败: "));
   EXPECT_FALSE(std::filesystem::exists(dir / "hostname"));
 
-  auto reply = call("add_download_task", {{"url", server.url("/no-length")}, {"fileNameDown", ""}, {"userinfo", nullptr},
-                                          {"saveDir", dir / "absent"}});
+  auto reply = call(
+      "add_download_task",
+      {{"url", server.url("/no-length")}, {"fileNameDown", ""}, {"userinfo", nullptr}, {"saveDir", dir / "absent"}});
   ASSERT_TRUE(reply);
   EXPECT_EQ(error_of(run_to_end(reply.value())), "打开文件失败: No such file or directory");
 }

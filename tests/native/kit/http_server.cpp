@@ -58,7 +58,7 @@ std::vector<HttpServer::Request> HttpServer::requests() const {
 }
 
 std::string HttpServer::head(const std::string& status_line,
-                              const std::vector<std::pair<std::string, std::string>>& fields) {
+                             const std::vector<std::pair<std::string, std::string>>& fields) {
   std::string text = status_line + "\r\n";
   for (const auto& [name, value] : fields) text += name + ": " + value + "\r\n";
   return text + "\r\n";

@@ -48,7 +48,8 @@ class HttpServer {
   std::vector<Request> requests() const;
 
   // A status line and header fields, ended by the blank line.
-  static std::string head(const std::string& status_line, const std::vector<std::pair<std::string, std::string>>& fields);
+  static std::string head(const std::string& status_line,
+                          const std::vector<std::pair<std::string, std::string>>& fields);
 
  private:
   void accept_loop();

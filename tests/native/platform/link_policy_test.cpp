@@ -32,10 +32,18 @@ TEST(LinkPolicy, hands_new_window_and_modified_clicks_on_web_mail_and_phone_link
 
 TEST(ShellOpen, opens_only_web_mail_and_phone_addresses) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://shop.example/", true}, {"http://a.b", true},          {"mailto:seller@example.com", true},
-      {"tel:12345", true},             {"file:///etc/passwd", false}, {"/usr/bin/xterm", false},
-      {"https://", false},             {"https:// x", false},         {"ftp://a.b", false},
-      {"", false},                     {"mailto:", false},           {" https://a.b", false},
+      {"https://shop.example/", true},
+      {"http://a.b", true},
+      {"mailto:seller@example.com", true},
+      {"tel:12345", true},
+      {"file:///etc/passwd", false},
+      {"/usr/bin/xterm", false},
+      {"https://", false},
+      {"https:// x", false},
+      {"ftp://a.b", false},
+      {"", false},
+      {"mailto:", false},
+      {" https://a.b", false},
   };
   for (const auto& [target, allowed] : cases) EXPECT_EQ(platform::shell_open_allowed(target), allowed) << target;
 }

@@ -35,10 +35,12 @@ TEST(MessageReading, hostile_messages_are_refused_or_read_whole) {
   };
   const std::vector<Case> cases{
       {"100,000 levels deep", nested(100000), "invalid message: nested deeper than 256 levels"},
-      {"one level past the bound", nested(platform::kMaxMessageDepth - 1), "invalid message: nested deeper than 256 levels"},
+      {"one level past the bound", nested(platform::kMaxMessageDepth - 1),
+       "invalid message: nested deeper than 256 levels"},
       {"at the bound", nested(platform::kMaxMessageDepth - 2), "",
        [](const platform::Message& m) { EXPECT_TRUE(m.args["d"].is_array()); }},
-      {"deep but broken: the depth is named first", std::string(1000, '['), "invalid message: nested deeper than 256 levels"},
+      {"deep but broken: the depth is named first", std::string(1000, '['),
+       "invalid message: nested deeper than 256 levels"},
       {"200,000 keys keep their order", with_keys(200000), "",
        [](const platform::Message& m) {
          ASSERT_EQ(m.args.size(), 200001u);
@@ -60,12 +62,17 @@ TEST(MessageReading, hostile_messages_are_refused_or_read_whole) {
       {"an array", "[]", kNotAMessage},
       {"no command", R"({"args":{}})", kNotAMessage},
       {"a command that is no text", R"({"cmd":5})", kNotAMessage},
-      {"arguments that are no object", R"({"cmd":"greet","args":[1]})", "invalid message: args of greet must be an object"},
+      {"arguments that are no object", R"({"cmd":"greet","args":[1]})",
+       "invalid message: args of greet must be an object"},
       {"null arguments read as none", R"({"cmd":"greet","args":null})", "",
        [](const platform::Message& m) { EXPECT_EQ(m.args, ordered_json::object()); }},
-      {"every kind of value", R"({"cmd":"x","args":{"s":"é\u0000","i":-3,"u":18446744073709551615,"f":20.5,"b":true,"n":null,"a":[{},[]]}})", "",
+      {"every kind of value",
+       R"({"cmd":"x","args":{"s":"é\u0000","i":-3,"u":18446744073709551615,"f":20.5,"b":true,"n":null,"a":[{},[]]}})",
+       "",
        [](const platform::Message& m) {
-         EXPECT_EQ(m.args, ordered_json::parse(R"({"s":"é\u0000","i":-3,"u":18446744073709551615,"f":20.5,"b":true,"n":null,"a":[{},[]]})"));
+         EXPECT_EQ(m.args,
+                   ordered_json::parse(
+                       R"({"s":"é\u0000","i":-3,"u":18446744073709551615,"f":20.5,"b":true,"n":null,"a":[{},[]]})"));
        }},
   };
   for (const Case& c : cases) {

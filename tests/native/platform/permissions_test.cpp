@@ -92,7 +92,8 @@ TEST(Permissions, decides_each_call) {
       {"no path at all", request("fs", "exists"), "fs.exists not allowed on this path"},
       {"a secure web address", request("opener", "open_url", "main", "https://example.com/a?b=c"), std::nullopt},
       {"mail and telephone", request("opener", "open_url", "main", "mailto:a@b.c"), std::nullopt},
-      {"a file URL", request("opener", "open_url", "main", "file:///etc/passwd"), "opener.open_url not allowed on this URL"},
+      {"a file URL", request("opener", "open_url", "main", "file:///etc/passwd"),
+       "opener.open_url not allowed on this URL"},
       {"open_path is refused", request("opener", "open_path", "main", "/tmp"), "opener.open_path not allowed"},
   };
   for (const auto& c : cases) EXPECT_EQ(permissions().check(c.request), c.refusal) << c.name;

@@ -27,9 +27,7 @@ support::CommandRow every_kind() {
   };
 }
 
-ordered_json valid() {
-  return {{"text", "a"}, {"x", 10}, {"userinfo", nullptr}, {"api", ordered_json::object()}};
-}
+ordered_json valid() { return {{"text", "a"}, {"x", 10}, {"userinfo", nullptr}, {"api", ordered_json::object()}}; }
 
 TEST(ReadArguments, accepts_and_defaults) {
   struct Case {
@@ -42,20 +40,45 @@ TEST(ReadArguments, accepts_and_defaults) {
     return args;
   };
   const Case cases[] = {
-      {"optional booleans absent take their defaults", valid(),
-       {{"text", "a"}, {"x", 10}, {"userinfo", nullptr}, {"api", ordered_json::object()}, {"overwrite", false},
+      {"optional booleans absent take their defaults",
+       valid(),
+       {{"text", "a"},
+        {"x", 10},
+        {"userinfo", nullptr},
+        {"api", ordered_json::object()},
+        {"overwrite", false},
         {"createSubdir", true}}},
-      {"null optional booleans take their defaults", with(with(valid(), "overwrite", nullptr), "createSubdir", nullptr),
-       {{"text", "a"}, {"x", 10}, {"userinfo", nullptr}, {"api", ordered_json::object()}, {"overwrite", false},
+      {"null optional booleans take their defaults",
+       with(with(valid(), "overwrite", nullptr), "createSubdir", nullptr),
+       {{"text", "a"},
+        {"x", 10},
+        {"userinfo", nullptr},
+        {"api", ordered_json::object()},
+        {"overwrite", false},
         {"createSubdir", true}}},
-      {"given booleans are kept", with(with(valid(), "overwrite", true), "createSubdir", false),
-       {{"text", "a"}, {"x", 10}, {"userinfo", nullptr}, {"api", ordered_json::object()}, {"overwrite", true},
+      {"given booleans are kept",
+       with(with(valid(), "overwrite", true), "createSubdir", false),
+       {{"text", "a"},
+        {"x", 10},
+        {"userinfo", nullptr},
+        {"api", ordered_json::object()},
+        {"overwrite", true},
         {"createSubdir", false}}},
-      {"numbers need not be integral", with(valid(), "x", 20.5),
-       {{"text", "a"}, {"x", 20.5}, {"userinfo", nullptr}, {"api", ordered_json::object()}, {"overwrite", false},
+      {"numbers need not be integral",
+       with(valid(), "x", 20.5),
+       {{"text", "a"},
+        {"x", 20.5},
+        {"userinfo", nullptr},
+        {"api", ordered_json::object()},
+        {"overwrite", false},
         {"createSubdir", true}}},
-      {"injected and extra keys are never read", with(with(with(valid(), "state", "forged"), "appHandle", 1), "extra", 2),
-       {{"text", "a"}, {"x", 10}, {"userinfo", nullptr}, {"api", ordered_json::object()}, {"overwrite", false},
+      {"injected and extra keys are never read",
+       with(with(with(valid(), "state", "forged"), "appHandle", 1), "extra", 2),
+       {{"text", "a"},
+        {"x", 10},
+        {"userinfo", nullptr},
+        {"api", ordered_json::object()},
+        {"overwrite", false},
         {"createSubdir", true}}},
   };
   for (const auto& c : cases) {

@@ -43,8 +43,8 @@ TEST(Dispatch, matches_only_the_exact_name) {
   Fixture f;
   for (const char* name : {"Greet", "greet ", " greet", "gree", "greeting", ""}) {
     auto reply = std::make_shared<RecordingReply>();
-    EXPECT_FALSE(shell::dispatch(shell::command_table(), name, {{"name", "Ann"}}, f.context(), reply,
-                                 f.runtime.executor()))
+    EXPECT_FALSE(
+        shell::dispatch(shell::command_table(), name, {{"name", "Ann"}}, f.context(), reply, f.runtime.executor()))
         << name;
     EXPECT_EQ(reply->answers(), 0) << name;
   }
@@ -53,8 +53,8 @@ TEST(Dispatch, matches_only_the_exact_name) {
 TEST(Dispatch, greet_answers_before_returning) {
   Fixture f;
   auto reply = std::make_shared<RecordingReply>();
-  ASSERT_TRUE(shell::dispatch(shell::command_table(), "greet", {{"name", "Ann"}}, f.context(), reply,
-                              f.runtime.executor()));
+  ASSERT_TRUE(
+      shell::dispatch(shell::command_table(), "greet", {{"name", "Ann"}}, f.context(), reply, f.runtime.executor()));
   ASSERT_EQ(reply->answers(), 1);
   EXPECT_TRUE(reply->resolved());
   EXPECT_EQ(reply->text(), "\"Hello, Ann! You've been greeted from the native side!\"");
@@ -78,8 +78,8 @@ TEST(Dispatch, task_commands_answer_once_from_their_task) {
   EXPECT_EQ(reply->text(), "\"t1\"");
 
   auto refused = std::make_shared<RecordingReply>();
-  ASSERT_TRUE(shell::dispatch(sample_table(), "later", ordered_json::object(), f.context(), refused,
-                              f.runtime.executor()));
+  ASSERT_TRUE(
+      shell::dispatch(sample_table(), "later", ordered_json::object(), f.context(), refused, f.runtime.executor()));
   refused->wait();
   EXPECT_FALSE(refused->resolved());
   EXPECT_EQ(refused->text(), "invalid args `taskId` for command `later`: command later missing required key taskId");

@@ -98,7 +98,11 @@ TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
   };
   const std::vector<Case> cases{
       {"file inside", [&] { write(home / "a.zip"); }, (home / "a.zip").string(), "", ""},
-      {"file reached through .. that stays inside", [&] { fs::create_directory(home / "d"); write(home / "b.zip"); },
+      {"file reached through .. that stays inside",
+       [&] {
+         fs::create_directory(home / "d");
+         write(home / "b.zip");
+       },
        (home / "d/../b.zip").string(), "", ""},
       {"missing file inside", [] {}, (home / "gone.zip").string(), "", ""},
       {"missing file under a missing folder, .. by text", [] {}, (home / "no/../gone.zip").string(), "", ""},
@@ -107,15 +111,31 @@ TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
       {"the home folder with a trailing separator", [] {}, home.string() + "/", "路径不是文件: ", ""},
       {"file outside", [&] { write(outside / "o.zip"); }, (outside / "o.zip").string(), refused, ""},
       {"relative path", [&] { write(home / "r.zip"); }, "r.zip", refused, "r.zip"},
-      {".. leading out", [&] { write(outside / "o2.zip"); },
-       (home / ".." / outside.filename() / "o2.zip").string(), refused, ""},
-      {"link inside pointing out", [&] { write(outside / "t.zip"); fs::create_symlink(outside / "t.zip", home / "l.zip"); },
+      {".. leading out", [&] { write(outside / "o2.zip"); }, (home / ".." / outside.filename() / "o2.zip").string(),
+       refused, ""},
+      {"link inside pointing out",
+       [&] {
+         write(outside / "t.zip");
+         fs::create_symlink(outside / "t.zip", home / "l.zip");
+       },
        (home / "l.zip").string(), refused, "l.zip"},
-      {"link outside pointing in: the link is not removed", [&] { write(home / "in.zip"); fs::create_symlink(home / "in.zip", outside / "in-link.zip"); },
+      {"link outside pointing in: the link is not removed",
+       [&] {
+         write(home / "in.zip");
+         fs::create_symlink(home / "in.zip", outside / "in-link.zip");
+       },
        (outside / "in-link.zip").string(), refused, "in.zip"},
-      {"link inside pointing in: the link goes, its file stays", [&] { write(home / "kept.zip"); fs::create_symlink(home / "kept.zip", home / "k.zip"); },
+      {"link inside pointing in: the link goes, its file stays",
+       [&] {
+         write(home / "kept.zip");
+         fs::create_symlink(home / "kept.zip", home / "k.zip");
+       },
        (home / "k.zip").string(), "", "kept.zip"},
-      {"folder whose name only begins with the home folder's", [&] { fs::create_directory(sibling); write(sibling + "/s.zip"); },
+      {"folder whose name only begins with the home folder's",
+       [&] {
+         fs::create_directory(sibling);
+         write(sibling + "/s.zip");
+       },
        sibling + "/s.zip", refused, ""},
   };
   const fs::path cwd = fs::current_path();
@@ -184,8 +204,9 @@ class RevealTest : public FileCommandsTest {
   ~RevealTest() override { setenv("PATH", saved_path.c_str(), 1); }
   void fake(const std::string& program, int exit_code) {
     const fs::path script = bin / program;
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\"\n/bin/mv \"$0.args.tmp\" \"$0.args\"\nexit "
-                          << exit_code << "\n";
+    std::ofstream(script)
+        << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\"\n/bin/mv \"$0.args.tmp\" \"$0.args\"\nexit " << exit_code
+        << "\n";
     fs::permissions(script, fs::perms::owner_all);
   }
   fs::path args_of(const std::string& program) { return bin / (program + ".args"); }

@@ -14,8 +14,12 @@ class ScriptedWindow final : public shell::FittedWindow {
   void hide() override { steps.push_back("hide"); }
   void maximize() override { steps.push_back("maximize"); }
   void set_resizable(bool resizable) override { steps.push_back(resizable ? "resizable" : "fixed"); }
-  void set_size(double w, double h) override { steps.push_back("size " + std::to_string(int(w)) + "x" + std::to_string(int(h))); }
-  void set_min_size(double w, double h) override { steps.push_back("min " + std::to_string(int(w)) + "x" + std::to_string(int(h))); }
+  void set_size(double w, double h) override {
+    steps.push_back("size " + std::to_string(int(w)) + "x" + std::to_string(int(h)));
+  }
+  void set_min_size(double w, double h) override {
+    steps.push_back("min " + std::to_string(int(w)) + "x" + std::to_string(int(h)));
+  }
   void clear_min_size() override { steps.push_back("no min"); }
   void center() override { steps.push_back("center"); }
   void show() override { steps.push_back("show"); }

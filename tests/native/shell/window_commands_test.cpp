@@ -3,7 +3,6 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-
 #include "kit/fake_app.hpp"
 #include "recording_reply.hpp"
 #include "shell/command_table.hpp"
@@ -48,7 +47,8 @@ Outcome call(testkit::FakeApp& app, const char* name, ordered_json args, const s
   support::SharedState state;
   support::Runtime runtime{2};
   auto reply = std::make_shared<RecordingReply>();
-  EXPECT_TRUE(shell::dispatch(shell::command_table(), name, std::move(args), {app, state, caller}, reply, runtime.executor()));
+  EXPECT_TRUE(
+      shell::dispatch(shell::command_table(), name, std::move(args), {app, state, caller}, reply, runtime.executor()));
   // This thread plays the main thread: it runs the window work the commands hand over.
   while (reply->answers() == 0) g_main_context_iteration(nullptr, FALSE);
   return {reply->resolved(), reply->text()};
@@ -102,7 +102,9 @@ TEST(WindowCommands, answer_from_the_main_thread_when_there_is_no_float_window) 
       {"toggle_float_window", ordered_json::object(), false, "悬浮球窗口不存在"},
       {"hide_float_window", ordered_json::object(), true, "null"},
       {"update_float_position", {{"x", 10}, {"y", 20.5}}, true, "null"},
-      {"set_macos_window_transparent", {{"window", {{"label", "float"}}}}, false,
+      {"set_macos_window_transparent",
+       {{"window", {{"label", "float"}}}},
+       false,
        "Failed to get NSWindow: no window \"main\""},
   };
   for (const auto& c : cases) {

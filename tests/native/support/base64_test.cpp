@@ -5,7 +5,8 @@
 namespace {
 
 TEST(Base64, round_trips_every_tail_length) {
-  for (const std::string& bytes : std::initializer_list<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar", std::string("\0\xff\x10", 3)}) {
+  for (const std::string& bytes : std::initializer_list<std::string>{"", "f", "fo", "foo", "foob", "fooba", "foobar",
+                                                                     std::string("\0\xff\x10", 3)}) {
     auto decoded = support::base64_decode(support::base64_encode(bytes));
     ASSERT_TRUE(decoded.has_value()) << bytes;
     EXPECT_EQ(*decoded, bytes);

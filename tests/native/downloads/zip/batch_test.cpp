@@ -36,8 +36,10 @@ TEST(FindZipFiles, selects_by_content_in_listing_order_depth_first) {
   std::vector<std::string> expected;
   std::function<void(const fs::path&)> walk = [&](const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder)) {
-      if (entry.is_directory()) walk(entry.path());
-      else if (entry.path().filename() != "fake.zip") expected.push_back(entry.path().string());
+      if (entry.is_directory())
+        walk(entry.path());
+      else if (entry.path().filename() != "fake.zip")
+        expected.push_back(entry.path().string());
     }
   };
   walk(dir.path());
@@ -100,8 +102,8 @@ TEST(ExtractAllZipsInFolder, a_damaged_archive_is_reported_and_kept_while_the_ot
 
   auto report = batch(dir / "in", dir / "out", false, true);
   ASSERT_TRUE(report) << report.error();
-  EXPECT_EQ(report.value(), "批量解压完成！成功: 2 个，失败: 1 个\n解压目录: " + (dir / "out") + "\n错误详情:\n" + (dir / "in") +
-                                "/b.zip: 无效的ZIP文件格式: invalid central directory record 0");
+  EXPECT_EQ(report.value(), "批量解压完成！成功: 2 个，失败: 1 个\n解压目录: " + (dir / "out") + "\n错误详情:\n" +
+                                (dir / "in") + "/b.zip: 无效的ZIP文件格式: invalid central directory record 0");
   EXPECT_FALSE(fs::exists(dir.path() / "in" / "a.zip"));
   EXPECT_TRUE(fs::exists(dir.path() / "in" / "b.zip"));
   EXPECT_FALSE(fs::exists(dir.path() / "in" / "c.zip"));
@@ -122,8 +124,10 @@ TEST(ExtractAllZipsInFolder, an_archive_with_a_failed_entry_is_a_failure_and_sta
 
   auto report = batch(dir / "in", dir / "out", false, true);
   ASSERT_TRUE(report) << report.error();
-  EXPECT_EQ(report.value(), "批量解压完成！成功: 0 个，失败: 1 个\n解压目录: " + (dir / "out") + "\n错误详情:\n" + (dir / "in") +
-                                "/mixed.zip: ⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
+  EXPECT_EQ(
+      report.value(),
+      "批量解压完成！成功: 0 个，失败: 1 个\n解压目录: " + (dir / "out") + "\n错误详情:\n" + (dir / "in") +
+          "/mixed.zip: ⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
   EXPECT_TRUE(fs::exists(dir.path() / "in" / "mixed.zip"));
   EXPECT_EQ(read_file(dir.path() / "out" / "mixed" / "good.txt"), "good");
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "mixed" / "bad.txt"));

@@ -57,7 +57,9 @@ const std::string& stream() {
   return bytes;
 }
 
-void flip_bit(std::string& bytes, std::uint64_t bit) { bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (0x80 >> (bit % 8))); }
+void flip_bit(std::string& bytes, std::uint64_t bit) {
+  bytes[bit / 8] = static_cast<char>(bytes[bit / 8] ^ (0x80 >> (bit % 8)));
+}
 
 TEST(ParallelBzip2, blocks_at_every_bit_offset_come_out_byte_for_byte) {
   auto markers = block_markers(stream());

@@ -19,10 +19,14 @@ void Deflate64Stream::huffman(std::uint32_t code, unsigned length) {
 }
 
 void Deflate64Stream::literal_length_symbol(unsigned symbol) {
-  if (symbol < 144) huffman(0x30 + symbol, 8);
-  else if (symbol < 256) huffman(0x190 + symbol - 144, 9);
-  else if (symbol < 280) huffman(symbol - 256, 7);
-  else huffman(0xC0 + symbol - 280, 8);
+  if (symbol < 144)
+    huffman(0x30 + symbol, 8);
+  else if (symbol < 256)
+    huffman(0x190 + symbol - 144, 9);
+  else if (symbol < 280)
+    huffman(symbol - 256, 7);
+  else
+    huffman(0xC0 + symbol - 280, 8);
 }
 
 void Deflate64Stream::begin_fixed_block(bool last) {
@@ -38,10 +42,11 @@ void Deflate64Stream::literal(std::uint8_t byte) {
 }
 
 void Deflate64Stream::match(std::size_t length, std::size_t distance, bool long_code) {
-  static const unsigned base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23,
+  static const unsigned base[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 13,  15,  17,  19,  23,
                                   27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227};
   static const unsigned extra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-  if (length < 3 || length > 65538 || distance < 1 || distance > 65536) throw std::invalid_argument("match out of range");
+  if (length < 3 || length > 65538 || distance < 1 || distance > 65536)
+    throw std::invalid_argument("match out of range");
   if (long_code || length > 258) {
     literal_length_symbol(285);
     bits(static_cast<std::uint32_t>(length - 3), 16);

@@ -38,19 +38,19 @@ TEST(Deflate64, long_length_code_and_far_distance_codes) {
   Deflate64Stream stream;
   stream.begin_fixed_block(false);
   noise(stream, 70000, 1);
-  stream.match(65538, 65536);         // code 285 with all 16 extra bits set, distance code 31 at its top
-  stream.match(1000, 32769);          // distance code 30 at its base
-  stream.match(300, 49152);           // distance code 30 at its top
-  stream.match(259, 49153);           // distance code 31 at its base, the shortest length 285 must carry
-  stream.match(3, 65536, true);       // code 285 with no extra value
-  stream.match(258, 40000);           // code 284 at its top, which plain Deflate spells 285
-  stream.match(258, 12345, true);     // the same length through code 285
-  stream.match(5000, 1);              // a run
-  stream.match(777, 3);               // an overlapping pattern
+  stream.match(65538, 65536);      // code 285 with all 16 extra bits set, distance code 31 at its top
+  stream.match(1000, 32769);       // distance code 30 at its base
+  stream.match(300, 49152);        // distance code 30 at its top
+  stream.match(259, 49153);        // distance code 31 at its base, the shortest length 285 must carry
+  stream.match(3, 65536, true);    // code 285 with no extra value
+  stream.match(258, 40000);        // code 284 at its top, which plain Deflate spells 285
+  stream.match(258, 12345, true);  // the same length through code 285
+  stream.match(5000, 1);           // a run
+  stream.match(777, 3);            // an overlapping pattern
   stream.end_block();
   stream.stored_block(std::string(5000, 'S'), false);
   stream.begin_fixed_block(true);
-  stream.match(65538, 65536);         // reaches back across the stored block
+  stream.match(65538, 65536);  // reaches back across the stored block
   noise(stream, 10, 2);
   stream.end_block();
   expect_both_decode(stream);

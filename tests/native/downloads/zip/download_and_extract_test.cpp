@@ -66,7 +66,8 @@ TEST_F(DownloadAndExtract, downloads_unpacks_into_the_stem_and_deletes_the_archi
   EXPECT_FALSE(fs::exists(dir.path() / "downloads" / "order.zip"));
   std::string archive = dir / "downloads";
   archive += "/order.zip";
-  EXPECT_NE(log.find("🔄 开始下载并自动解压: " + server.url("/files/order.zip") + "\n✅ 文件下载完成: " + archive + "\n📦 开始解压ZIP文件...\n"),
+  EXPECT_NE(log.find("🔄 开始下载并自动解压: " + server.url("/files/order.zip") + "\n✅ 文件下载完成: " + archive +
+                     "\n📦 开始解压ZIP文件...\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("\n🗑️ 已删除原始ZIP文件\n"), std::string::npos) << log;
@@ -122,7 +123,9 @@ TEST_F(DownloadAndExtract, an_address_ending_in_a_slash_gets_a_generated_name) {
 TEST_F(DownloadAndExtract, only_a_whole_extraction_deletes_the_archive) {
   auto mixed = fetch(server.url("/files/mixed.zip"));
   ASSERT_TRUE(mixed) << mixed.error();
-  EXPECT_EQ(mixed.value(), "下载并解压完成！\n⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
+  EXPECT_EQ(
+      mixed.value(),
+      "下载并解压完成！\n⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
   EXPECT_TRUE(fs::exists(dir.path() / "downloads" / "mixed.zip"));  // the only copy of bad.txt
   EXPECT_EQ(read_file(dir.path() / "out" / "mixed" / "good.txt"), "good");
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "mixed" / "bad.txt"));
@@ -147,8 +150,8 @@ TEST_F(DownloadAndExtract, failures_name_the_step_that_failed) {
   EXPECT_EQ(page.error(), "下载的文件不是ZIP格式: page.html");
   EXPECT_EQ(read_file(dir.path() / "downloads" / "page.html"), "<html><body>sign in first</body></html>");
 
-  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(closed_port()) + "/a.zip", std::string("not a url"),
-                                 std::string("file:///etc/hostname")}) {
+  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(closed_port()) + "/a.zip",
+                                 std::string("not a url"), std::string("file:///etc/hostname")}) {
     auto failed = fetch(url);
     ASSERT_FALSE(failed) << url;
     EXPECT_EQ(failed.error().rfind("下载失败: ", 0), 0u) << failed.error();

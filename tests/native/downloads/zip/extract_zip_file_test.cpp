@@ -61,7 +61,8 @@ TEST(ExtractZipFile, an_empty_archive_creates_the_target_and_counts_nothing) {
   ASSERT_TRUE(run.outcome) << run.outcome.error();
   EXPECT_EQ(run.outcome.value(), "✅ 解压完成！解压 0 个文件，跳过 0 个文件");
   EXPECT_TRUE(fs::is_directory(dir.path() / "out" / "empty"));
-  EXPECT_EQ(run.log, "开始解压ZIP文件: " + (dir / "empty.zip") + "\nZIP文件包含 0 个条目\n✅ 解压完成！解压 0 个文件，跳过 0 个文件\n");
+  EXPECT_EQ(run.log, "开始解压ZIP文件: " + (dir / "empty.zip") +
+                         "\nZIP文件包含 0 个条目\n✅ 解压完成！解压 0 个文件，跳过 0 个文件\n");
 }
 
 TEST(ExtractZipFile, a_second_run_skips_everything_and_overwrite_rewrites_files_only) {
@@ -109,9 +110,10 @@ TEST(ExtractZipFile, target_folder_follows_create_subdir_and_the_stem) {
 
 TEST(ExtractZipFile, names_that_leave_the_target_are_skipped_and_missing_folders_made) {
   TempDir dir;
-  write_file(dir.path() / "a.zip", archive_of({stored_entry("../evil.txt", "e"), stored_entry("/tmp/quillora-evil.txt", "e"),
-                                               stored_entry("a/../../evil2.txt", "e"), stored_entry("a/../b.txt", "b"),
-                                               stored_entry("deep/er/c.txt", "c"), stored_entry("./d/./e.txt", "e")}));
+  write_file(dir.path() / "a.zip",
+             archive_of({stored_entry("../evil.txt", "e"), stored_entry("/tmp/quillora-evil.txt", "e"),
+                         stored_entry("a/../../evil2.txt", "e"), stored_entry("a/../b.txt", "b"),
+                         stored_entry("deep/er/c.txt", "c"), stored_entry("./d/./e.txt", "e")}));
   auto run = extract(dir / "a.zip", (dir.path() / "out").string());
   ASSERT_TRUE(run.outcome);
   EXPECT_EQ(run.outcome.value(), "✅ 解压完成！解压 3 个文件，跳过 3 个文件");
@@ -130,18 +132,25 @@ TEST(ExtractZipFile, entry_problems_become_records_and_the_summary_counts_them) 
   encrypted.flags = 1;
   RawEntry bad_crc = deflate_entry("bad.bin", sample_content(50000));
   bad_crc.crc32 ^= 0xFFFF;
-  write_file(dir.path() / "a.zip", archive_of({stored_entry("one.txt", "1"), stored_entry("blocker", "f"), stored_entry("two.txt", "2"),
-                                               encrypted, stored_entry("blocker/sub/", ""), bad_crc, stored_entry("taken", "t")}));
+  write_file(dir.path() / "a.zip",
+             archive_of({stored_entry("one.txt", "1"), stored_entry("blocker", "f"), stored_entry("two.txt", "2"),
+                         encrypted, stored_entry("blocker/sub/", ""), bad_crc, stored_entry("taken", "t")}));
   fs::create_directories(dir.path() / "out" / "a" / "taken");
   auto run = extract(dir / "a.zip", (dir.path() / "out").string(), true);
   ASSERT_TRUE(run.outcome);
-  EXPECT_EQ(run.outcome.value(), "⚠️ 解压完成但有错误！解压 3 个文件，跳过 0 个文件，错误: 4 个");
+  EXPECT_EQ(run.outcome.value(),
+            "⚠️ 解压完成但有错误！解压 3 个文件，跳过 0 个文件，错误: 4 个");
   std::string target = (dir.path() / "out" / "a").string();
-  EXPECT_NE(run.log.find("\n详细错误:\n  - 条目 3: 读取失败 - encrypted entries are not supported\n"), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("\n  - 目录 blocker/sub/: 创建失败 - "), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("\n  - 文件 bad.bin: 解压失败 - 写入文件 " + target + "/bad.bin 失败: CRC-32 mismatch\n"), std::string::npos)
+  EXPECT_NE(run.log.find("\n详细错误:\n  - 条目 3: 读取失败 - encrypted entries are not supported\n"),
+            std::string::npos)
       << run.log;
-  EXPECT_NE(run.log.find("\n  - 文件 taken: 解压失败 - 创建文件 " + target + "/taken 失败: Is a directory\n"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("\n  - 目录 blocker/sub/: 创建失败 - "), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("\n  - 文件 bad.bin: 解压失败 - 写入文件 " + target + "/bad.bin 失败: CRC-32 mismatch\n"),
+            std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("\n  - 文件 taken: 解压失败 - 创建文件 " + target + "/taken 失败: Is a directory\n"),
+            std::string::npos)
+      << run.log;
   EXPECT_FALSE(fs::exists(dir.path() / "out" / "a" / "bad.bin"));  // nothing damaged is left looking whole
 }
 

@@ -35,8 +35,10 @@ const TempDir& tool_fixtures() {
     write_file(d.path() / "empty.txt", "");
     std::filesystem::create_directory(d.path() / "folder");
     std::string quoted = "'" + d.path().string() + "'";
-    if (run("python3 '" ZIP_TEST_SOURCE_DIR "/make_fixtures.py' " + quoted) != 0) throw std::runtime_error("python3 fixtures failed");
-    if (run("cd " + quoted + " && 7zz a -tzip -mm=Deflate64 -mx=9 deflate64.zip data.bin empty.txt folder > /dev/null") != 0)
+    if (run("python3 '" ZIP_TEST_SOURCE_DIR "/make_fixtures.py' " + quoted) != 0)
+      throw std::runtime_error("python3 fixtures failed");
+    if (run("cd " + quoted +
+            " && 7zz a -tzip -mm=Deflate64 -mx=9 deflate64.zip data.bin empty.txt folder > /dev/null") != 0)
       throw std::runtime_error("7zz fixture failed");
     return true;
   }(dir);

@@ -146,8 +146,10 @@ void fuzz_one_input(const std::uint8_t* data, std::size_t size) {
     return;
   }
   unsigned target = data[0] % (1 + std::size(kMethods));
-  if (target == 0) read_archive(rest);
-  else decode(kMethods[target - 1], rest);
+  if (target == 0)
+    read_archive(rest);
+  else
+    decode(kMethods[target - 1], rest);
 }
 
 }  // namespace ziptest

@@ -41,9 +41,12 @@ std::map<std::string, std::string> tree_of(const fs::path& folder) {
   if (!fs::exists(folder)) return tree;
   for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
     const std::string name = it->path().lexically_relative(folder).string();
-    if (it->is_symlink()) tree[name] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_regular_file()) tree[name] = read_file(it->path());
-    else tree[name + "/"] = "";
+    if (it->is_symlink())
+      tree[name] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_regular_file())
+      tree[name] = read_file(it->path());
+    else
+      tree[name + "/"] = "";
   }
   return tree;
 }

@@ -61,20 +61,26 @@ TEST_P(MethodTable, every_entry_reads_back_with_its_content_and_crc) {
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, MethodTable,
-    testing::Values(MethodCase{"python_stored", 0, [] { return tool_archive("stored.zip"); }},
-                    MethodCase{"python_deflate", 8, [] { return tool_archive("deflate.zip"); }},
-                    MethodCase{"python_bzip2", 12, [] { return tool_archive("bzip2.zip"); }},
-                    MethodCase{"python_lzma_with_end_marker", 14, [] { return tool_archive("lzma.zip"); }},
-                    MethodCase{"sevenzip_deflate64", 9, [] { return tool_archive("deflate64.zip"); }},
-                    MethodCase{"lzma_without_end_marker", 14, [] { return own_archive([](auto& n, auto& c) { return lzma_entry(n, c, false); }); }},
-                    MethodCase{"lzma_with_end_marker", 14, [] { return own_archive([](auto& n, auto& c) { return lzma_entry(n, c, true); }); }},
-                    MethodCase{"zstd_93", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 93); }); }},
-                    MethodCase{"zstd_20", 20, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 20); }); }},
-                    MethodCase{"zstd_three_frames", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 93, 3); }); }},
-                    MethodCase{"zstd_window_smaller_than_the_content", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_streamed_entry(n, c, 17); }); }},
-                    MethodCase{"deflate_data_descriptors", 8, [] { return own_archive(deflate_entry, false, true); }},
-                    MethodCase{"zip64_records", 8, [] { return own_archive(deflate_entry, true); }},
-                    MethodCase{"zip64_data_descriptors", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c); }, true, true); }}),
+    testing::Values(
+        MethodCase{"python_stored", 0, [] { return tool_archive("stored.zip"); }},
+        MethodCase{"python_deflate", 8, [] { return tool_archive("deflate.zip"); }},
+        MethodCase{"python_bzip2", 12, [] { return tool_archive("bzip2.zip"); }},
+        MethodCase{"python_lzma_with_end_marker", 14, [] { return tool_archive("lzma.zip"); }},
+        MethodCase{"sevenzip_deflate64", 9, [] { return tool_archive("deflate64.zip"); }},
+        MethodCase{"lzma_without_end_marker", 14,
+                   [] { return own_archive([](auto& n, auto& c) { return lzma_entry(n, c, false); }); }},
+        MethodCase{"lzma_with_end_marker", 14,
+                   [] { return own_archive([](auto& n, auto& c) { return lzma_entry(n, c, true); }); }},
+        MethodCase{"zstd_93", 93, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 93); }); }},
+        MethodCase{"zstd_20", 20, [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 20); }); }},
+        MethodCase{"zstd_three_frames", 93,
+                   [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c, 93, 3); }); }},
+        MethodCase{"zstd_window_smaller_than_the_content", 93,
+                   [] { return own_archive([](auto& n, auto& c) { return zstd_streamed_entry(n, c, 17); }); }},
+        MethodCase{"deflate_data_descriptors", 8, [] { return own_archive(deflate_entry, false, true); }},
+        MethodCase{"zip64_records", 8, [] { return own_archive(deflate_entry, true); }},
+        MethodCase{"zip64_data_descriptors", 93,
+                   [] { return own_archive([](auto& n, auto& c) { return zstd_entry(n, c); }, true, true); }}),
     [](const testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.label); });
 
 TEST(ZipReader, names_are_cp437_without_the_utf8_flag_and_utf8_with_it) {
@@ -136,8 +142,8 @@ TEST(ZipReader, damaged_entry_data_is_reported_when_read) {
 
 TEST(ZipReader, truncated_streams_of_every_method_fail_instead_of_ending_early) {
   std::string content = sample_content(300 * 1024, 3);
-  std::vector<RawEntry> entries = {deflate_entry("d", content), zstd_entry("z", content), lzma_entry("l", content, true),
-                                   lzma_entry("n", content, false)};
+  std::vector<RawEntry> entries = {deflate_entry("d", content), zstd_entry("z", content),
+                                   lzma_entry("l", content, true), lzma_entry("n", content, false)};
   for (RawEntry entry : entries) {
     entry.stored.resize(entry.stored.size() * 3 / 4);
     ZipWriter writer;
@@ -169,9 +175,10 @@ TEST(ZipReader, directory_failures_name_what_is_wrong) {
     std::string archive;
     std::string error;
   };
-  for (const Case& c : {Case{"PK\x07\x08 just some text that is long enough", "end of central directory record not found"},
-                        Case{broken_record, "invalid central directory record 0"},
-                        Case{cut, "end of central directory record not found"}}) {
+  for (const Case& c :
+       {Case{"PK\x07\x08 just some text that is long enough", "end of central directory record not found"},
+        Case{broken_record, "invalid central directory record 0"},
+        Case{cut, "end of central directory record not found"}}) {
     auto read = read_all_bytes(c.archive);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error(), c.error);

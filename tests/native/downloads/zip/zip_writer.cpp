@@ -171,7 +171,8 @@ RawEntry zstd_streamed_entry(const std::string& name, const std::string& content
 RawEntry bzip2_entry(const std::string& name, const std::string& content, int level) {
   std::string out(content.size() + content.size() / 100 + 600, '\0');
   unsigned size = static_cast<unsigned>(out.size());
-  if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.data()), static_cast<unsigned>(content.size()), level, 0, 0) != BZ_OK)
+  if (BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(content.data()),
+                               static_cast<unsigned>(content.size()), level, 0, 0) != BZ_OK)
     throw std::runtime_error("bzip2 failed");
   out.resize(size);
   return RawEntry{name, 12, 0, out, crc32_of(content), content.size()};
@@ -198,7 +199,8 @@ RawEntry lzma_entry(const std::string& name, const std::string& content, bool en
   out.push_back(static_cast<char>((options.pb * 5 + options.lp) * 9 + options.lc));
   put32(out, options.dict_size);
   out += body;
-  return RawEntry{name, 14, static_cast<std::uint16_t>(end_marker ? 0x0002 : 0), out, crc32_of(content), content.size()};
+  return RawEntry{name,          14, static_cast<std::uint16_t>(end_marker ? 0x0002 : 0), out, crc32_of(content),
+                  content.size()};
 }
 
 std::string sample_content(std::size_t size, std::uint32_t seed) {

@@ -15,7 +15,7 @@ struct RawEntry {
   std::uint16_t flags = 0;
   std::string stored;  // the compressed bytes
   std::uint32_t crc32 = 0;
-  std::uint64_t size = 0;  // uncompressed
+  std::uint64_t size = 0;        // uncompressed
   bool data_descriptor = false;  // sizes and CRC after the data instead of in the local header
   // Hostile shapes: a central record without a local entry of its own, pointing at an earlier
   // entry's local header; and a central record claiming more stored bytes than were written.
