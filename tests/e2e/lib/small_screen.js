@@ -3,7 +3,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { spawn } from 'node:child_process'
 import { waitUntil } from './app.js'
-import { freePort, stopProcess } from './two_monitors.js'
+import { startManagerAndDriver, stopProcess } from './two_monitors.js'
 
 export async function startScreenDesktop(screen) {
   const dir = fs.mkdtempSync(path.join(process.env.QUILLORA_E2E_TMP, 'screen-'))
@@ -20,15 +20,7 @@ export async function startScreenDesktop(screen) {
     if (!(await waitUntil(() => number.includes('\n'), 10000))) throw new Error('Xvfb did not come up')
     const env = { ...process.env, DISPLAY: `:${number.trim()}` }
 
-    const ready = path.join(dir, 'openbox-ready')
-    started.push(spawn('openbox', ['--sm-disable', '--startup', `touch ${ready}`], { env, stdio: 'ignore' }))
-    if (!(await waitUntil(() => fs.existsSync(ready), 10000))) throw new Error('openbox did not come up')
-
-    const port = await freePort()
-    started.push(spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: 'ignore' }))
-    const driverUrl = `http://127.0.0.1:${port}`
-    const up = () => fetch(`${driverUrl}/status`).then((r) => r.json()).then((j) => j.value.ready, () => false)
-    if (!(await waitUntil(up, 10000, 100))) throw new Error('WebKitWebDriver did not come up')
+    const driverUrl = await startManagerAndDriver(env, dir, started)
     return { env, driverUrl, stop }
   } catch (failure) {
     await stop()

@@ -37,6 +37,20 @@ EndSection
 // 1920 x 1080 at 60 Hz (cvt).
 const MODE = ['1920x1080_60', '173.00', '1920', '2048', '2248', '2576', '1080', '1083', '1088', '1120', '-hsync', '+vsync']
 
+// openbox and a WebKitWebDriver on the display in `env`; each started child goes into `started`.
+export async function startManagerAndDriver(env, dir, started) {
+  const ready = path.join(dir, 'openbox-ready')
+  started.push(spawn('openbox', ['--sm-disable', '--startup', `touch ${ready}`], { env, stdio: 'ignore' }))
+  if (!(await waitUntil(() => fs.existsSync(ready), 10000))) throw new Error('openbox did not come up')
+
+  const port = await freePort()
+  started.push(spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: 'ignore' }))
+  const driverUrl = `http://127.0.0.1:${port}`
+  const up = () => fetch(`${driverUrl}/status`).then((r) => r.json()).then((j) => j.value.ready, () => false)
+  if (!(await waitUntil(up, 10000, 100))) throw new Error('WebKitWebDriver did not come up')
+  return driverUrl
+}
+
 export function freePort() {
   return new Promise((resolve) => {
     const server = net.createServer().listen(0, '127.0.0.1', () => {
@@ -80,15 +94,7 @@ export async function startTwoMonitorDesktop() {
     const both = () => /^Monitors: 2$/m.test(execFileSync('xrandr', ['--listmonitors'], { env, encoding: 'utf8' }))
     if (!(await waitUntil(both, 10000, 100))) throw new Error('xrandr did not set up two monitors')
 
-    const ready = path.join(dir, 'openbox-ready')
-    started.push(spawn('openbox', ['--sm-disable', '--startup', `touch ${ready}`], { env, stdio: 'ignore' }))
-    if (!(await waitUntil(() => fs.existsSync(ready), 10000))) throw new Error('openbox did not come up')
-
-    const port = await freePort()
-    started.push(spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: 'ignore' }))
-    const driverUrl = `http://127.0.0.1:${port}`
-    const up = () => fetch(`${driverUrl}/status`).then((r) => r.json()).then((j) => j.value.ready, () => false)
-    if (!(await waitUntil(up, 10000, 100))) throw new Error('WebKitWebDriver did not come up')
+    const driverUrl = await startManagerAndDriver(env, dir, started)
     return { env, driverUrl, stop }
   } catch (failure) {
     await stop()
