@@ -102,10 +102,11 @@ export class DrivenApp extends AppProcess {
     return this.post(JSON.stringify({ cmd, args }))
   }
 
-  // Saves what the main window shows, after two frames so the picture is current.
+  // Saves what the main window shows, after two frames so the picture is current; a page whose frames
+  // are held back (a window the desktop counts as not seen) is taken after a second as it stands.
   async screenshot(name) {
     await this.session.executeAsync(
-      'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()))')
+      'const done = arguments[0]; setTimeout(done, 1000); requestAnimationFrame(() => requestAnimationFrame(() => done()))')
     const file = path.join(outputDir, `${name}.png`)
     fs.writeFileSync(file, Buffer.from(await this.session.screenshot(), 'base64'))
     return file
