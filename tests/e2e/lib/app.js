@@ -108,7 +108,17 @@ export class DrivenApp extends AppProcess {
     await this.session.executeAsync(
       'const done = arguments[0]; setTimeout(done, 1000); requestAnimationFrame(() => requestAnimationFrame(() => done()))')
     const file = path.join(outputDir, `${name}.png`)
-    fs.writeFileSync(file, Buffer.from(await this.session.screenshot(), 'base64'))
+    // A window that paints nothing never answers the driver: say so, and let the suite's checks decide.
+    let timer
+    const shot = await Promise.race([
+      this.session.screenshot(),
+      new Promise((resolve) => { timer = setTimeout(resolve, 20000, null) }),
+    ]).finally(() => clearTimeout(timer))
+    if (shot === null) {
+      console.error(`e2e: no screenshot ${name}: the window did not paint within 20 s`)
+      return null
+    }
+    fs.writeFileSync(file, Buffer.from(shot, 'base64'))
     return file
   }
 
