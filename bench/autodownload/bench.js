@@ -8,7 +8,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
 import { promisify } from 'node:util'
 import { appDataDir, startApp, waitUntil } from '../../tests/e2e/lib/app.js'
 import { startSandbox } from '../../tests/e2e/lib/sandbox.js'
-import { treePssBytes } from '../shell/tree_memory.js'
+import { treeMemory } from '../shell/tree_memory.js'
 
 const ORDERS = 200
 const INTERVAL_S = 10
@@ -54,7 +54,7 @@ async function sweep(sandbox, shop, firstTick) {
   let sampling = true
   const sampler = (async () => {
     while (sampling) {
-      const { bytes } = treePssBytes(app.pid)
+      const { bytes } = treeMemory(app.pid)
       peak = Math.max(peak, bytes)
       if (atTick === null && firstTick.at !== null) atTick = bytes
       await sleep(100)

@@ -6,7 +6,7 @@ import { setTimeout as sleep } from 'node:timers/promises'
 import { launchApp, startApp, waitUntil } from '../../tests/e2e/lib/app.js'
 import { PageDriver } from '../../tests/e2e/lib/page_driver.js'
 import { startSandbox } from '../../tests/e2e/lib/sandbox.js'
-import { treePssBytes } from '../shell/tree_memory.js'
+import { treeMemory } from '../shell/tree_memory.js'
 import { plainClient } from './plain_client.js'
 
 const require = createRequire(import.meta.url)
@@ -124,10 +124,10 @@ try {
   const reload = () => inPage(app.session, RELOAD)
   await reload()
   await sleep(SETTLE_MS)
-  const first = treePssBytes(app.pid)
+  const first = treeMemory(app.pid)
   for (let i = 0; i < RELOADS; i++) await reload()
   await sleep(SETTLE_MS)
-  const last = treePssBytes(app.pid)
+  const last = treeMemory(app.pid)
 
   const [coldPage, ...warmPage] = pageRounds
   const [coldPeer, ...warmPeer] = peerRounds
