@@ -1,15 +1,11 @@
 // The automatic sweep's rules: which accounts may sweep, which pages to fetch, which orders to
 // queue, and the archive's file name.
+import { finishName, HIDDEN_TEXT_IDS, skuPart, textEntryPart } from './archiveNaming.js'
 
 export const PAGE_SIZE = 50
 export const PAGES_IN_FLIGHT = 3
 export const WAITING_STATUS = 'WAIT_SELLER_SEND_GOODS'
 export const CUSTOM_TOOLS = Object.freeze(['vyn', 'afterbuy'])
-const NAME_LIMIT = 255
-// The file system counts a name's bytes, and Chinese text takes three a character: room is left
-// for ".zip" and the "(n)" the native side adds when the name is taken.
-const NAME_BYTES = 240
-const FORBIDDEN_IN_NAME = /[<>/\\|:*?"]/g
 
 // The sweep judges expiry by the lifetime the server gave, not the account store's fixed two hours.
 export function isTokenExpired(account, now = Date.now()) {
@@ -66,9 +62,10 @@ export function isSweepCandidate(order) {
 
 export const archiveUrl = (apiBase, tid) => `${apiBase}/zip/${tid}.zip`
 
+// An entry with neither key nor content is skipped; the line's later entries still count.
 function namePartsOfLine(line) {
   const parts = []
-  if (line.sku_properties_name) parts.push(String(line.sku_properties_name).replace(':', '_'))
+  if (line.sku_properties_name) parts.push(skuPart(line))
   if (!line.customization) return parts
   let entries
   try {
@@ -78,38 +75,18 @@ function namePartsOfLine(line) {
     return parts
   }
   for (const entry of entries) {
-    if (!entry || entry.id === 'design' || entry.id === 'template') continue
-    if (entry.key) parts.push(`${entry.key}_${entry.content}`)
-    else if (entry.content) parts.push(String(entry.content).replace('：', '_'))
+    if (HIDDEN_TEXT_IDS.includes(entry?.id)) continue
+    const part = textEntryPart(entry)
+    if (part !== null) parts.push(part)
   }
   return parts
-}
-
-const utf8Bytes = (character) => {
-  const point = character.codePointAt(0)
-  if (point < 0x80) return 1
-  if (point < 0x800) return 2
-  return point < 0x10000 ? 3 : 4
-}
-
-// At most 255 UTF-16 units and as many bytes as a file name can hold, never through a character:
-// half a surrogate pair is no text the native side can take as a file name.
-function cut(text) {
-  let kept = ''
-  let bytes = 0
-  for (const character of text) {
-    bytes += utf8Bytes(character)
-    if (kept.length + character.length > NAME_LIMIT || bytes > NAME_BYTES) break
-    kept += character
-  }
-  return kept
 }
 
 export function generateImageName(order) {
   if (!order) return ''
   const parts = [order.buyer_nick ?? '', `<${order.tid}>`]
   for (const line of order.orders ?? []) parts.push(...namePartsOfLine(line))
-  return cut(parts.join('_').replace(FORBIDDEN_IN_NAME, ''))
+  return finishName(parts)
 }
 
 // A download of that archive that is waiting, running, paused or done: the next sweep leaves the
@@ -117,5 +94,8 @@ export function generateImageName(order) {
 export function hasLiveTask(tasks, url) {
   return tasks.some((task) => task.url === url && !isEnded(task.status))
 }
+
+// The finished download of that archive, whose mark the server may not have taken.
+export const downloadedTask = (tasks, url) => tasks.find((task) => task.url === url && task.status === 'Completed')
 
 const isEnded = (status) => status === 'Cancelled' || (typeof status === 'object' && status !== null && 'Error' in status)

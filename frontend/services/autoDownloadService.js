@@ -4,6 +4,7 @@ import { useAccountStore } from '@/stores/account.js'
 import { AccountStorage } from './accountStorage.js'
 import {
   archiveUrl,
+  downloadedTask,
   generateImageName,
   hasFolder,
   hasLiveTask,
@@ -13,6 +14,7 @@ import {
   pageBatches,
   pageQuery,
 } from './autoDownloadRules.js'
+import { retryImageMark } from './downloadCompletion.js'
 import { DownloadConfigStorage } from './downloadConfigStorage.js'
 import { DownloadService } from './downloadService.js'
 import { CONNECTION_KEYS, orderServerSession } from './orderServerSession.js'
@@ -197,17 +199,19 @@ export class AutoDownloadService {
       if (first.orders.length > 0) console.log('已获取第 1 页，共 ' + first.orders.length + ' 条订单')
       const batches = pageBatches(first.total)
       console.log('总共 ' + Math.ceil(first.total / PAGE_SIZE) + ' 页，每页 ' + PAGE_SIZE + ' 条')
+      // Every request of a batch has ended, failed or not, before the next batch starts.
       for (const batch of batches) {
-        try {
-          const pages = await Promise.all(batch.map((pageNo) => this.requestPage(pageNo, token)))
-          pages.forEach((page, n) => {
-            if (page.orders.length === 0) return
-            console.log('已获取第 ' + batch[n] + ' 页，共 ' + page.orders.length + ' 条订单')
-            orders.push(...page.orders)
-          })
-        } catch (error) {
-          console.error('获取第 ' + batch.at(-1) + ' 页数据时出错:', error)
+        const pages = await Promise.allSettled(batch.map((pageNo) => this.requestPage(pageNo, token)))
+        const failed = pages.find((page) => page.status === 'rejected')
+        if (failed) {
+          console.error('获取第 ' + batch.at(-1) + ' 页数据时出错:', failed.reason)
+          continue
         }
+        pages.forEach(({ value: page }, n) => {
+          if (page.orders.length === 0) return
+          console.log('已获取第 ' + batch[n] + ' 页，共 ' + page.orders.length + ' 条订单')
+          orders.push(...page.orders)
+        })
       }
       console.log('所有订单数据获取完成，共 ' + orders.length + ' 条订单')
       if (config.defaultDownloadPath) {
@@ -231,7 +235,14 @@ export class AutoDownloadService {
     for (const order of orders) {
       if (!isSweepCandidate(order)) continue
       const url = archiveUrl(globalThis.VUE_APP_BASE_API, order.tid)
-      if (this.queueing.has(url) || hasLiveTask(Object.values(store.tasks), url)) continue
+      const tasks = Object.values(store.tasks)
+      // Downloaded already, yet the server does not count it as downloaded: only the mark again.
+      const downloaded = downloadedTask(tasks, url)
+      if (downloaded) {
+        retryImageMark(order.tid, downloaded.userinfo)
+        continue
+      }
+      if (this.queueing.has(url) || hasLiveTask(tasks, url)) continue
       this.queueing.add(url)
       try {
         const fileName = generateImageName(order) + '.zip'

@@ -5,6 +5,7 @@ import { useDownloadStore } from '@/stores/download.js'
 import { AccountStorage } from './accountStorage.js'
 import { AutoDownloadService } from './autoDownloadService.js'
 import { DownloadConfigStorage } from './downloadConfigStorage.js'
+import { installFakeChannel, removeFakeChannel } from './testing/fakeChannel.js'
 import { addFakeDownloads } from './testing/fakeDownloads.js'
 import { installFakeNative, removeFakeNative } from './testing/fakeNative.js'
 
@@ -154,6 +155,23 @@ describe('a sweep', () => {
     expect(queuedUrls()).toEqual([`${API}/zip/11.zip`, `${API}/zip/12.zip`, `${API}/zip/12.zip`])
   })
 
+  it('marks a downloaded order the server still lists as not downloaded, without downloading it again', async () => {
+    const marks = installFakeChannel(() => ({ data: { success: true } }), { otherCommands: native.transport })
+    try {
+      server = listing([order('21')])
+      await service.start()
+      await tick(30)
+      const store = useDownloadStore()
+      const [task] = store.downloadList
+      store.updateTask(task.id, { status: 'Completed', progress: 100 })
+      await tick(30)
+      expect(queuedUrls()).toEqual([`${API}/zip/21.zip`])
+      expect(marks.requests().filter((r) => r.command)).toEqual([{ command: 'DOWNLOAD_ORDER_PIC', token: 'acc-1', data: { tid: '21' } }])
+    } finally {
+      removeFakeChannel()
+    }
+  })
+
   it('does not queue an order twice when two sweeps overlap', async () => {
     server = listing([order('11')])
     await service.start()
@@ -184,6 +202,29 @@ describe('a sweep', () => {
     expect(requests.map((request) => request.data.page_no)).toEqual([1, 2, 3, 4, 5, 6])
     expect(got.map((o) => o.tid)).toEqual([...orders.slice(0, 50), ...orders.slice(200)].map((o) => o.tid))
     expect(logged).toContain('获取第 4 页数据时出错: Error: 连接失败: TCP请求失败')
+  })
+
+  it('waits for every request of a batch, failed or not, before starting the next: at most 3 in flight', async () => {
+    const pages = listing(Array.from({ length: 251 }, (_, n) => order(String(1000 + n), { imgzip: false })))
+    let inFlight = 0
+    let most = 0
+    const slowSession = {
+      async send(text) {
+        const page = JSON.parse(text).data.page_no
+        inFlight += 1
+        most = Math.max(most, inFlight)
+        try {
+          await new Promise((resolve) => setTimeout(resolve, page === 3 ? 0 : 30))
+          if (page === 3) throw new Error('连接失败: TCP请求失败')
+          return { success: true, data: pages(page) }
+        } finally {
+          inFlight -= 1
+        }
+      },
+    }
+    const got = await new AutoDownloadService(slowSession).simulateDownload({ access_token: 'acc-1' }, { defaultDownloadPath: '' })
+    expect(most).toBe(3)
+    expect(got).toHaveLength(50 + 51)
   })
 
   it('ends with nothing queued when page 1 answers without success, and fails when it cannot be sent', async () => {

@@ -4,8 +4,9 @@ import { useAccountStore } from '@/stores/account.js'
 import { invoke } from '../shell/bridge.js'
 import { accountKey } from './accountKey.js'
 import { DownloadConfigStorage } from './downloadConfigStorage.js'
+import { unpackedFolder } from './downloadService.js'
 import { CONNECTION_KEYS, orderServerSession } from './orderServerSession.js'
-import { buildRequest } from './orderProtocol.js'
+import { buildRequest, resultOf } from './orderProtocol.js'
 import { notifyDownloadStatus } from './windowHelpers.js'
 
 export const AUTO_ZIP_KEY = 'autoZipLoacl'
@@ -40,21 +41,45 @@ async function accessTokenOf(userinfo) {
   return account.access_token
 }
 
+// True only when the server says it took the mark; a refusal is logged with the server's reason.
 async function mark(command, data, userinfo, failureText) {
   try {
     const token = await accessTokenOf(userinfo)
-    await marksSession.send(buildRequest(command, data, token))
-    return true
+    const result = await marksSession.send(buildRequest(command, data, token))
+    const r = resultOf(result)
+    if (r?.success === true) return true
+    console.error(failureText, r?.errorMessage || result?.error || '服务器未确认标记')
+    return false
   } catch (error) {
     console.error(failureText, error)
     return false
   }
 }
 
+// Orders whose archive mark is on its way or was taken, in this window: a sweep that still lists
+// such an order (its list was read before the mark) does not mark it again.
+const imageMarks = new Map()
+
 export async function markImageAsDownloaded(orderId, userinfo) {
-  if (await mark('DOWNLOAD_ORDER_PIC', { tid: orderId }, userinfo, 'Failed to mark image as downloaded:')) {
+  const key = String(orderId)
+  imageMarks.set(key, 'sending')
+  const marked = await mark('DOWNLOAD_ORDER_PIC', { tid: orderId }, userinfo, 'Failed to mark image as downloaded:')
+  if (marked) {
+    imageMarks.set(key, 'marked')
     notifyDownloadStatus(orderId, 'img')
+  } else {
+    imageMarks.delete(key)
   }
+  return marked
+}
+
+// The sweep's next try for an archive already downloaded whose mark the server refused or never
+// got. Answers whether a mark was sent.
+export function retryImageMark(orderId, userinfo) {
+  if (imageMarks.has(String(orderId))) return false
+  console.log('🔁 再次标记已下载的订单:', orderId)
+  markImageAsDownloaded(orderId, userinfo)
+  return true
 }
 
 export async function markTableAsDownloaded(orderIds, userinfo) {
@@ -75,8 +100,12 @@ export async function extractZip(zipPath, extractTo, overwrite = false, createSu
   }
 }
 
+// The extractor answers its summary also when entries failed ("⚠️ 解压完成但有错误！…"); only
+// "✅ 解压完成！…" tells of a whole archive unpacked.
+const unpackedWhole = (summary) => typeof summary === 'string' && summary.startsWith('✅')
+
 // An archive at folder/name.zip unpacks into folder/name (its own subfolder name inside), and the
-// archive goes once the extractor has answered a summary.
+// archive goes once it is unpacked whole; after any error it stays.
 export async function extractAfterDownload(task, options = {}) {
   const { extractTo = '', deleteZipAfterExtract = true, overwriteFiles = false, createSubdir = true } = options
   const zipPath = task.file_path
@@ -86,9 +115,14 @@ export async function extractAfterDownload(task, options = {}) {
     return { success: false, skipped: true, reason: '不是ZIP文件', file: zipPath }
   }
   try {
-    const target = extractTo || zipPath.replace('.zip', '')
+    const target = extractTo || unpackedFolder(zipPath)
+    if (!target) throw new Error(`无法确定解压目录: ${zipPath}`)
     const summary = await extractZip(zipPath, target, overwriteFiles, createSubdir)
     console.log('✅ ZIP解压完成:', summary)
+    if (!unpackedWhole(summary)) {
+      console.error('❌ 下载后解压失败:', summary)
+      return { success: false, error: summary, originalZip: zipPath }
+    }
     if (deleteZipAfterExtract) {
       invoke('delete_file_safe', { path: zipPath }).catch((error) => console.warn('⚠️ 删除ZIP文件失败:', error))
     }
@@ -99,41 +133,78 @@ export async function extractAfterDownload(task, options = {}) {
   }
 }
 
+// Answers the outcome of extractAfterDownload, or nothing when the switch is off or it failed.
 export async function autoExtractDownloadedZip(task, key, switches) {
-  if (switches[key] !== true) return
+  if (switches[key] !== true) return undefined
   try {
     console.log('🔄 开始自动解压ZIP文件:', task.fileName)
     const outcome = await extractAfterDownload(task, { deleteZipAfterExtract: true, overwriteFiles: false, createSubdir: true })
     if (outcome.success) console.log('✅ ZIP文件解压成功:', outcome.extractedTo)
     else if (outcome.skipped) console.log('⚠️ 跳过非ZIP文件:', task.fileName)
     else console.error('❌ ZIP文件解压失败:', outcome.error)
+    return outcome
   } catch (error) {
     console.error('❌ 自动解压处理失败:', error)
+    return undefined
+  }
+}
+
+// How the unpacking ended, on the task and its history entry: the list tells a failure, and
+// "打开" then reveals the archive, which stayed.
+async function recordExtraction(store, id, key, task, switches) {
+  const outcome = await autoExtractDownloadedZip(task, key, switches)
+  if (!outcome || outcome.skipped) return
+  store.updateTask(id, { extracted: outcome.success })
+  DownloadConfigStorage.updateDownloadHistory(id, { extracted: outcome.success }, key)
+}
+
+// The history entry, the marks and the unpacking of one finished download.
+function handleCompletion(store, id) {
+  const key = accountKey(store.getTask(id).userinfo)
+  const switches = readAutoZipSwitches()
+  store.updateTask(id, { autoZip: switches[key] })
+  const task = store.getTask(id)
+  DownloadConfigStorage.addDownloadHistory(task, key)
+  const fileName = String(task.fileName ?? '')
+  if (fileName.includes('.zip')) {
+    markImageAsDownloaded(task.orderId, task.userinfo)
+    recordExtraction(store, id, key, task, switches)
+  }
+  if (fileName.includes('.xlsx') && task.orderIds?.length > 0) {
+    markTableAsDownloaded(task.orderIds, task.userinfo)
   }
 }
 
 // The "download-progress" listener of the main window: keeps the store current and handles each
-// task's completion once, on its first event at 100 % or more.
+// task's completion once, on its "Completed" event (an event at 100 % may still say
+// "Downloading" while the file is being finished). The events of a task can come before its
+// caller has added it to the store: the last one is kept and applied once the task is added.
 export function completionListener(store) {
   const handledTaskIds = new Set()
+  const early = new Map()
+
+  function apply(payload) {
+    if (!store.updateTask(payload.id, payload)) {
+      early.set(payload.id, payload)
+      return
+    }
+    if (payload.status !== 'Completed' || handledTaskIds.has(payload.id)) return
+    handledTaskIds.add(payload.id)
+    handleCompletion(store, payload.id)
+  }
+
+  store.$onAction(({ name, after }) => {
+    if (name !== 'addTask') return
+    after((id) => {
+      const payload = early.get(id)
+      if (!payload) return
+      early.delete(id)
+      apply(payload)
+    })
+  })
+
   return (payload) => {
     console.log('📥 收到下载更新事件:', payload)
-    store.updateTask(payload.id, payload)
-    if (!(payload.progress >= 100) || handledTaskIds.has(payload.id)) return
-    handledTaskIds.add(payload.id)
-    if (!store.getTask(payload.id)) return
-    const key = accountKey(store.getTask(payload.id).userinfo)
-    const switches = readAutoZipSwitches()
-    store.updateTask(payload.id, { autoZip: switches[key] })
-    const task = store.getTask(payload.id)
-    DownloadConfigStorage.addDownloadHistory(task, key)
-    const fileName = String(task.fileName ?? '')
-    if (fileName.includes('.zip')) {
-      markImageAsDownloaded(task.orderId, task.userinfo)
-      autoExtractDownloadedZip(task, key, switches)
-    }
-    if (fileName.includes('.xlsx') && task.orderIds?.length > 0) {
-      markTableAsDownloaded(task.orderIds, task.userinfo)
-    }
+    apply(payload)
   }
 }

@@ -2,7 +2,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDownloadStore } from '@/stores/download.js'
 import { AccountStorage } from './accountStorage.js'
-import { completionListener, extractAfterDownload } from './downloadCompletion.js'
+import { completionListener, extractAfterDownload, retryImageMark } from './downloadCompletion.js'
 import { commandRejects, installFakeChannel, removeFakeChannel } from './testing/fakeChannel.js'
 import { tcpSessionManager } from './tcpSessionManager.js'
 import { addFakeDownloads } from './testing/fakeDownloads.js'
@@ -60,24 +60,57 @@ async function settle() {
   }
 }
 
-describe('the first event at 100 %', () => {
-  it('enters the history, marks the order with the current token, unpacks the archive and deletes it, once', async () => {
+describe('the Completed event', () => {
+  it('enters the history as finished, marks the order with the current token, unpacks the archive and deletes it, once', async () => {
     const id = await queued()
+    // The last progress report can show 100 % while the file is still being finished.
     event(id, { progress: 100, status: 'Downloading' })
+    await settle()
+    expect(native.file('download_config.json')).toBeUndefined()
+    expect(channel.requests().filter((r) => r.command)).toEqual([])
+    event(id, { progress: 100, status: 'Completed' })
     await settle()
     event(id, { progress: 100, status: 'Completed' })
     await settle()
 
     expect(history()).toHaveLength(1)
-    expect(history()[0]).toMatchObject({ id, status: 'Downloading', autoZip: true, userinfo })
+    expect(history()[0]).toMatchObject({ id, status: 'Completed', finishedAt: expect.any(Number), autoZip: true, extracted: true, userinfo })
+    expect(history()[0].finishedAt).toBe(store.getTask(id).finishedAt)
     expect(channel.requests().filter((r) => r.command)).toEqual([{ command: 'DOWNLOAD_ORDER_PIC', token: 'acc-1', data: { tid: '123' } }])
     expect(downloadStatusBus.downloadStatusUpdated).toEqual({ orderId: '123', type: 'img', timestamp: expect.any(Number) })
     expect(sent('extract_zip_file')).toEqual([
       { zipPath: '/home/seller/d/ab_123.zip', extractTo: '/home/seller/d/ab_123', overwrite: false, createSubdir: true },
     ])
     expect(sent('delete_file_safe')).toEqual([{ path: '/home/seller/d/ab_123.zip' }])
-    expect(store.getTask(id)).toMatchObject({ status: 'Completed', autoZip: true })
+    expect(store.getTask(id)).toMatchObject({ status: 'Completed', autoZip: true, extracted: true })
     expect(logged.join('\n')).not.toMatch(/acc-1|ref-1|code-1/)
+  })
+
+  it('handles a download that completed before its caller added it to the store, once it is added', async () => {
+    const id = await native.transport(JSON.stringify({ cmd: 'add_download_task', args: { url: 'http://h/zip/77.zip', fileNameDown: 'n_77.zip', userinfo, saveDir: '/home/seller/d' } })).then(JSON.parse)
+    downloads.files.add('/home/seller/d/n_77.zip')
+    event(id, { progress: 100, status: 'Completed' })
+    await settle()
+    expect(native.file('download_config.json')).toBeUndefined()
+    store.addTask({ id, orderId: '77', fileName: 'n_77.zip', url: 'http://h/zip/77.zip', orderIds: [], userinfo })
+    await settle()
+    expect(store.getTask(id).status).toBe('Completed')
+    expect(history().map((entry) => entry.id)).toEqual([id])
+    expect(channel.requests().filter((r) => r.command).map((r) => r.data)).toEqual([{ tid: '77' }])
+    expect(sent('extract_zip_file')).toHaveLength(1)
+  })
+
+  it('keeps a damaged archive, and tells that its unpacking failed', async () => {
+    const id = await queued({ fileName: 'bad_5.zip', orderId: '5' })
+    downloads.damaged.add('/home/seller/d/bad_5.zip')
+    event(id, { progress: 100, status: 'Completed' })
+    await settle()
+    expect(sent('extract_zip_file')).toHaveLength(1)
+    expect(sent('delete_file_safe')).toEqual([])
+    expect(store.getTask(id)).toMatchObject({ autoZip: true, extracted: false })
+    expect(history()[0]).toMatchObject({ id, autoZip: true, extracted: false })
+    expect(logged).toContain('❌ ZIP文件解压失败: ⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个')
+    expect(logged.some((line) => line.startsWith('✅ ZIP文件解压成功'))).toBe(false)
   })
 
   it.each([
@@ -98,14 +131,34 @@ describe('the first event at 100 %', () => {
     expect(sent('extract_zip_file').length > 0).toBe(expected.extracted)
   })
 
-  it('never handles a download that failed short of 100 %, nor an event for a task the store lacks', async () => {
+  it('never handles a download that failed', async () => {
     const id = await queued()
     event(id, { progress: 40, status: { Error: '下载数据失败: cut' } })
-    onEvent({ ...downloads.tasks.get(id), id: 'not-in-store', progress: 100, status: 'Completed' })
+    event(id, { progress: 100, status: { Error: '文件大小不匹配: 期望 10 字节, 实际 12 字节' } })
     await settle()
     expect(native.file('download_config.json')).toBeUndefined()
     expect(channel.requests().filter((r) => r.command)).toEqual([])
     expect(sent('extract_zip_file')).toEqual([])
+  })
+
+  it('sets no mark the server refused, logs its reason, and sends it again when a sweep asks', async () => {
+    channel.answer(() => ({ data: { success: false, errorMessage: '订单不存在' } }))
+    const id = await queued({ fileName: 'r_31.zip', orderId: '31' })
+    event(id, { progress: 100, status: 'Completed' })
+    await settle()
+    expect(downloadStatusBus.downloadStatusUpdated).toBeNull()
+    expect(logged).toContain('Failed to mark image as downloaded: 订单不存在')
+    expect(history()[0].id).toBe(id)
+
+    channel.answer(() => ({ data: { success: true } }))
+    expect(retryImageMark('31', userinfo)).toBe(true)
+    // A second ask while that mark is on its way, or after it was taken, sends nothing.
+    expect(retryImageMark('31', userinfo)).toBe(false)
+    await settle()
+    expect(retryImageMark('31', userinfo)).toBe(false)
+    expect(channel.requests().filter((r) => r.command).map((r) => r.data)).toEqual([{ tid: '31' }, { tid: '31' }])
+    expect(downloadStatusBus.downloadStatusUpdated).toMatchObject({ orderId: '31', type: 'img' })
+    expect(sent('add_download_task')).toHaveLength(1)
   })
 
   it('sets no mark when no connection can be opened, and still unpacks', async () => {
@@ -123,7 +176,7 @@ describe('the first event at 100 %', () => {
 describe('extractAfterDownload', () => {
   it.each([
     ['a renamed download', '/d/name(1).zip', '/d/name(1)'],
-    ['a folder name holding ".zip"', '/d/x.zip.d/name.zip', '/d/x.d/name.zip'],
+    ['a folder name holding ".zip"', '/home/s/x.zip.d/name.zip', '/home/s/x.zip.d/name'],
   ])('unpacks %s next to it', async (_, path, target) => {
     downloads.files.add(path)
     const outcome = await extractAfterDownload({ fileName: 'name.zip', file_path: path })

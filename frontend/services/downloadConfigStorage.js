@@ -261,6 +261,22 @@ async function addDownloadHistory(task, key) {
   }
 }
 
+// What the completion handling learns after the entry went in (how the unpacking ended); an entry
+// removed meanwhile stays removed.
+async function updateDownloadHistory(taskId, changes, key) {
+  try {
+    return await changeConfig(key, (config, name) => {
+      const history = Array.isArray(config[name]?.history) ? config[name].history : []
+      const entry = history.find((candidate) => candidate?.id === taskId)
+      if (!entry) return false
+      Object.assign(entry, changes)
+    })
+  } catch (error) {
+    console.error('更新下载历史失败:', error)
+    return false
+  }
+}
+
 async function removeDownloadHistory(taskId, key) {
   try {
     return await changeConfig(key, (config, name) => {
@@ -289,5 +305,6 @@ export const DownloadConfigStorage = Object.freeze({
   getDownloadHistory,
   getAllDownloadConfigs,
   addDownloadHistory,
+  updateDownloadHistory,
   removeDownloadHistory,
 })

@@ -10,14 +10,17 @@ import { accountWithoutTokens } from './downloadRecords.js'
 export const DELETE_TASK_FLOAT_EVENT = 'deleteTask-float'
 export const DOWNLOAD_PROGRESS_EVENT = 'download-progress'
 
-// The folder an archive was unpacked into stands where the archive was: reveal that instead.
-export function openedPath(task) {
-  const path = task.file_path
-  if (task.autoZip && typeof path === 'string' && path.toLowerCase().endsWith('.zip')) {
-    const at = path.indexOf('.zip')
-    if (at !== -1) return path.slice(0, at)
-  }
-  return path
+// The folder an archive at folder/name.zip unpacks into: folder/name. Only the file's own ending
+// counts, so a folder such as "x.zip.d" stays as it is.
+export function unpackedFolder(zipPath) {
+  return typeof zipPath === 'string' && /[^/]\.zip$/i.test(zipPath) ? zipPath.slice(0, -'.zip'.length) : null
+}
+
+// What "打开" reveals, in turn until one exists: the folder the archive was unpacked into, unless
+// the unpacking failed, then the downloaded file itself.
+export function openedPaths(task) {
+  const folder = task.autoZip && task.extracted !== false ? unpackedFolder(task.file_path) : null
+  return folder ? [folder, task.file_path] : [task.file_path]
 }
 
 async function startDownloadTask(taskId) {
@@ -47,14 +50,20 @@ async function addDownloadTask({ fileName, url, savePath, userinfo }) {
   }
 }
 
+// The native side refuses a path that does not exist ("文件不存在: " + path): when none does, the
+// message names each one missing.
 async function openDownloadedFile(task) {
-  try {
-    await invoke('open_file_in_directory', { path: openedPath(task) })
-    return { success: true, message: '文件已打开' }
-  } catch (error) {
-    console.error('打开文件失败:', error)
-    return { success: false, message: `打开文件失败: ${reasonOf(error)}` }
+  const reasons = []
+  for (const path of openedPaths(task)) {
+    try {
+      await invoke('open_file_in_directory', { path })
+      return { success: true, message: '文件已打开' }
+    } catch (error) {
+      reasons.push(reasonOf(error))
+    }
   }
+  console.error('打开文件失败:', reasons.join('；'))
+  return { success: false, message: `打开文件失败: ${reasons.join('；')}` }
 }
 
 // The float window drops the entry only once the history no longer holds it.

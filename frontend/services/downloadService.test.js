@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { DownloadService, openedPath } from './downloadService.js'
+import { DownloadService, openedPaths } from './downloadService.js'
 import { addFakeDownloads } from './testing/fakeDownloads.js'
 import { installFakeNative, removeFakeNative } from './testing/fakeNative.js'
 
@@ -46,22 +46,32 @@ describe('addDownloadTask', () => {
 })
 
 describe('openDownloadedFile', () => {
+  // Only the file's own ".zip" ending gives the unpacked folder.
   it.each([
-    ['an extracted archive: its folder', { autoZip: true, file_path: '/a/b/order.zip' }, '/a/b/order'],
-    ['an upper-case ending: the file path', { autoZip: true, file_path: '/a/b/ORDER.ZIP' }, '/a/b/ORDER.ZIP'],
-    ['a folder name holding ".zip": cut there', { autoZip: true, file_path: '/a/x.zip.d/o.zip' }, '/a/x'],
-    ['no automatic extraction: the file path', { autoZip: false, file_path: '/a/b/order.zip' }, '/a/b/order.zip'],
-    ['a picture', { autoZip: true, file_path: '/a/b/p.png' }, '/a/b/p.png'],
-  ])('reveals for %s', (_, task, path) => {
-    expect(openedPath(task)).toBe(path)
+    ['an extracted archive: its folder, then the archive', { autoZip: true, file_path: '/a/b/order.zip' }, ['/a/b/order', '/a/b/order.zip']],
+    ['an upper-case ending', { autoZip: true, file_path: '/a/b/ORDER.ZIP' }, ['/a/b/ORDER', '/a/b/ORDER.ZIP']],
+    ['a folder name holding ".zip"', { autoZip: true, file_path: '/home/s/x.zip.d/o.zip' }, ['/home/s/x.zip.d/o', '/home/s/x.zip.d/o.zip']],
+    ['an archive whose unpacking failed: the archive', { autoZip: true, extracted: false, file_path: '/a/b/order.zip' }, ['/a/b/order.zip']],
+    ['no automatic extraction: the file path', { autoZip: false, file_path: '/a/b/order.zip' }, ['/a/b/order.zip']],
+    ['a picture', { autoZip: true, file_path: '/a/b/p.png' }, ['/a/b/p.png']],
+  ])('reveals for %s', (_, task, paths) => {
+    expect(openedPaths(task)).toEqual(paths)
   })
 
-  it('answers the native failure text', async () => {
-    await expect(DownloadService.openDownloadedFile({ file_path: '/gone.zip' })).resolves.toEqual({
-      success: false, message: '打开文件失败: 文件不存在: /gone.zip',
+  it('reveals the unpacked folder when it exists, else the archive, else names what is missing', async () => {
+    const task = { autoZip: true, file_path: '/d/o.zip' }
+    downloads.files.add('/d/o').add('/d/o.zip')
+    await expect(DownloadService.openDownloadedFile(task)).resolves.toEqual({ success: true, message: '文件已打开' })
+    downloads.files.delete('/d/o')
+    await expect(DownloadService.openDownloadedFile(task)).resolves.toEqual({ success: true, message: '文件已打开' })
+    expect(sent('open_file_in_directory').map((args) => args.path)).toEqual(['/d/o', '/d/o', '/d/o.zip'])
+    downloads.files.delete('/d/o.zip')
+    await expect(DownloadService.openDownloadedFile(task)).resolves.toEqual({
+      success: false, message: '打开文件失败: 文件不存在: /d/o；文件不存在: /d/o.zip',
     })
-    downloads.files.add('/here.zip')
-    await expect(DownloadService.openDownloadedFile({ file_path: '/here.zip' })).resolves.toEqual({ success: true, message: '文件已打开' })
+    await expect(DownloadService.openDownloadedFile({ file_path: '/gone.png' })).resolves.toEqual({
+      success: false, message: '打开文件失败: 文件不存在: /gone.png',
+    })
   })
 })
 

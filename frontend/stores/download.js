@@ -3,6 +3,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { withoutTokens } from '@/services/downloadRecords.js'
+import { isFinished } from '@/services/downloadStates.js'
 
 const randomPart = () => Array.from({ length: 9 }, () => Math.floor(Math.random() * 36).toString(36)).join('')
 const generatedId = () => `task_${Date.now()}_${randomPart()}`
@@ -44,6 +45,9 @@ export const useDownloadStore = defineStore('download', () => {
         next.endTime = Date.now()
       }
     }
+    // The moment an event first told of the end, kept with the history entry and shown as the
+    // completion time.
+    if (isFinished(next.status) && !task.finishedAt) next.finishedAt = Date.now()
     tasks.value[id] = withoutTokens({ ...task, ...next, lastUpdate: Date.now() })
     console.log('✅ Store: 任务更新完成', id)
     return true
@@ -79,9 +83,10 @@ export const useDownloadStore = defineStore('download', () => {
     return true
   }
 
-  // Only the native word: tasks that ended otherwise, "completed" included, stay.
+  // Every task of the finished list: completed, failed and cancelled ones. The store's own word
+  // "completed" belongs to no list and stays.
   function removeTaskAll() {
-    const done = Object.values(tasks.value).filter((task) => task.status === 'Completed')
+    const done = Object.values(tasks.value).filter((task) => isFinished(task.status))
     for (const task of done) delete tasks.value[task.id]
     console.log('🗑️ Store: 已移除 ' + done.length + ' 个已完成的任务')
     return done.length

@@ -57,6 +57,21 @@ describe('updateTask', () => {
     expect(store.getTask('t1').endTime).toEqual(expect.any(Number))
   })
 
+  it('keeps the moment an event first told of the end as finishedAt', () => {
+    const now = vi.spyOn(Date, 'now')
+    now.mockReturnValue(1000)
+    store.updateTask('t1', { progress: 100, status: 'Downloading' })
+    expect(store.getTask('t1').finishedAt).toBeUndefined()
+    now.mockReturnValue(2000)
+    store.updateTask('t1', { status: 'Completed' })
+    now.mockReturnValue(3000)
+    store.updateTask('t1', { status: 'Completed', speed: 0 })
+    expect(store.getTask('t1').finishedAt).toBe(2000)
+    store.addTask({ id: 't2', status: 'Downloading' })
+    store.updateTask('t2', { status: { Error: 'HTTP 500' } })
+    expect(store.getTask('t2').finishedAt).toBe(3000)
+  })
+
   it('adds nothing for an id it does not hold, and strips tokens from merged userinfo', () => {
     expect(store.updateProgress('native-id', { progress: 50 })).toBe(false)
     expect(store.getTask('native-id')).toBeUndefined()
@@ -66,12 +81,12 @@ describe('updateTask', () => {
 })
 
 describe('removal and the list', () => {
-  it('removeTaskAll removes only tasks whose status is exactly "Completed"', () => {
-    const statuses = ['Completed', 'completed', { Error: '下载数据失败: cut' }, 'Downloading', 'Completed']
+  it('removeTaskAll removes every finished task: completed, failed and cancelled', () => {
+    const statuses = ['Completed', 'completed', { Error: '下载数据失败: cut' }, 'Downloading', 'Cancelled', 'Paused']
     statuses.forEach((status, n) => store.addTask({ id: `t${n}`, status, startTime: n + 1 }))
-    expect(store.removeTaskAll()).toBe(2)
-    expect(store.downloadList.map((task) => task.id)).toEqual(['t3', 't2', 't1'])
-    expect(store.removeTask('t2')).toBe(true)
-    expect(store.removeTask('t2')).toBe(false)
+    expect(store.removeTaskAll()).toBe(3)
+    expect(store.downloadList.map((task) => task.id)).toEqual(['t5', 't3', 't1'])
+    expect(store.removeTask('t3')).toBe(true)
+    expect(store.removeTask('t3')).toBe(false)
   })
 })

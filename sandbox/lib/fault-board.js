@@ -7,6 +7,25 @@ class FaultBoard {
   constructor() {
     this.armed = new Map();
     this.rates = new Map();
+    this.refused = new Map();
+  }
+
+  // The order server refuses `command` (after checking the token) for the next
+  // `times` requests, or until cleared when `times` is absent.
+  refuse(command, times = Infinity) {
+    if (typeof command !== 'string' || command === '') return 'command missing';
+    if (times !== Infinity && (!Number.isInteger(times) || times < 1)) return 'times must be a positive whole number';
+    this.refused.set(command, times);
+    return null;
+  }
+
+  // The reason the order server gives for refusing this request, or undefined.
+  refusal(command) {
+    const times = this.refused.get(command);
+    if (times === undefined) return undefined;
+    if (times === 1) this.refused.delete(command);
+    else this.refused.set(command, times - 1);
+    return `沙箱拒绝了命令 ${command}`;
   }
 
   // Every later request of the path is sent at `rate` bytes a second, until cleared.
@@ -40,6 +59,7 @@ class FaultBoard {
   clear() {
     this.armed.clear();
     this.rates.clear();
+    this.refused.clear();
   }
 }
 

@@ -124,7 +124,7 @@ function pictureId(url) {
 }
 
 // One request object in, the reply's result object R out.
-function runCommand(request, { state, tokens }) {
+function runCommand(request, { state, tokens, faults }) {
   if (request === null || typeof request !== 'object' || Array.isArray(request)) return fail('请求格式错误');
   if (request.action === 'connect' || request.action === 'ping') return ok({ action: request.action, timestamp: Date.now() });
   const { command, token } = request;
@@ -137,6 +137,8 @@ function runCommand(request, { state, tokens }) {
   if (access.error) return fail(access.error);
   const shop = state.shopBySellerId(access.sellerId);
   if (!shop) return fail('access_token无效，请重新授权');
+  const refusal = faults?.refusal(command);
+  if (refusal) return fail(refusal);
   return SHOP_COMMANDS[command]({ data, token, shop, state });
 }
 

@@ -72,7 +72,7 @@ async function startSandbox(options = {}) {
     const route = createRouter({ settings: original, routes, faults, log: options.log });
     for (const { listener, server } of bound) {
       if (listener.kind === 'order') {
-        stopSockets.push(serveOrders(server, { context: { state, tokens }, closeAfterReply: options.closeAfterReply, log: options.log }));
+        stopSockets.push(serveOrders(server, { context: { state, tokens, faults }, closeAfterReply: options.closeAfterReply, log: options.log }));
       } else {
         server.on('request', (req, res) => route(listener.key, req, res));
       }

@@ -44,6 +44,9 @@ function usageText(settingsFile = DEFAULT_SETTINGS) {
     'clears them.',
     `  F is one of: ${FAULTS.join(', ')}`,
     '',
+    'order server faults: POST /__sandbox/fault?refuse=C[&times=N] refuses command C (for example',
+    'DOWNLOAD_ORDER_PIC) with success false and a reason, the next N times or until DELETE clears it.',
+    '',
   ].join('\n');
 }
 

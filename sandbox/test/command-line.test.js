@@ -56,7 +56,7 @@ test('main.js: ready line and port file, then a clean stop on SIGTERM', async ()
 test('--help lists the options, the ports and the fault switches', async () => {
   const help = await run('main.js', ['--help']).exited;
   assert.equal(help.code, 0);
-  for (const text of ['--token-lifetime', '--rate', '127.0.0.1:9000', '127.0.0.1:7100', 'short-length', '/__sandbox/fault']) {
+  for (const text of ['--token-lifetime', '--rate', '127.0.0.1:9000', '127.0.0.1:7100', 'short-length', '/__sandbox/fault', 'refuse=C']) {
     assert.ok(help.stdout.includes(text), text);
   }
 });

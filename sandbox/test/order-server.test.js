@@ -266,6 +266,35 @@ test('refunds, memo table export and download marks', async () => {
   for (const tid of ticked) assert.equal((await send('GET_ORDER_TID', { tid })).data.info.exportmemo, true);
 });
 
+test('a refused command answers its reason and changes nothing, until cleared or its count runs out', async () => {
+  const control = new URL('/__sandbox/fault', sandbox.settings.VUE_APP_BASE_API);
+  const refuse = async (query) => {
+    control.search = new URLSearchParams(query);
+    return fetch(control, { method: 'POST' });
+  };
+  const imgdownload = async (tid) => (await send('GET_ORDER_TID', { tid })).data.info.imgdownload;
+  const [first, second] = (await allOrders()).filter((o) => o.imgzip && !o.imgdownload);
+
+  assert.equal((await refuse({ refuse: 'DOWNLOAD_ORDER_PIC' })).status, 200);
+  for (let n = 0; n < 2; n++) {
+    const refused = await send('DOWNLOAD_ORDER_PIC', { tid: first.tid });
+    assert.equal(refused.success, false);
+    assert.equal(refused.errorMessage, '沙箱拒绝了命令 DOWNLOAD_ORDER_PIC');
+  }
+  assert.equal(await imgdownload(first.tid), false, 'a refused mark was set');
+  // A refusal needs a valid token first, and leaves the other commands alone.
+  assert.match((await send('DOWNLOAD_ORDER_PIC', { tid: first.tid }, 'nonsense')).errorMessage, /token/);
+  await fetch(control, { method: 'DELETE' });
+  assert.equal((await send('DOWNLOAD_ORDER_PIC', { tid: first.tid })).success, true);
+  assert.equal(await imgdownload(first.tid), true);
+
+  assert.equal((await refuse({ refuse: 'DOWNLOAD_ORDER_PIC', times: '1' })).status, 200);
+  assert.equal((await send('DOWNLOAD_ORDER_PIC', { tid: second.tid })).success, false);
+  assert.equal((await send('DOWNLOAD_ORDER_PIC', { tid: second.tid })).success, true);
+  assert.equal((await refuse({ refuse: 'DOWNLOAD_ORDER_PIC', times: '0' })).status, 400);
+  assert.equal((await refuse({ refuse: '' })).status, 400);
+});
+
 test('with close-after-reply the server ends the connection after its answer', async () => {
   const closing = await startTestSandbox({ closeAfterReply: true });
   try {

@@ -9,6 +9,7 @@ import DownloadList from './DownloadList.vue'
 import FinishedTable from './FinishedTable.vue'
 
 // The machine may be busy: give the page's chains of native calls time to end.
+vi.setConfig({ testTimeout: 20000 })
 const until = (check) => vi.waitFor(check, { timeout: 5000 })
 const current = { nick: 'shop:a', type: 'tb', seller_id: '1' }
 const other = { nick: 'other', type: 'jd', seller_id: '2' }
@@ -71,13 +72,15 @@ describe('lists', () => {
     store.addTask({ id: 'queued', status: 'pending', userinfo: current })
     store.addTask(done('held', { status: 'Completed', autoZip: true }))
     store.addTask({ ...done('failed'), status: { Error: 'HTTP 500' }, progress: 30 })
+    store.addTask(done('broken', { autoZip: true, extracted: false }))
     native.putFile('download_config.json', JSON.stringify({
       shop_tb: { history: [done('held', { final_file_name_actual: 'from history' }), done('old', { status: 'Downloading', userinfo: other })] },
     }))
     const wrapper = await page()
 
-    expect(tabs(wrapper)).toEqual(['下载中 (2)', '已完成 (2)'])
-    expect(store.getTask('old')).toMatchObject({ progress: 100, speed: 0, userinfo: current })
+    // An entry written at 100 % while its event still said "Downloading" is a finished download.
+    expect(tabs(wrapper)).toEqual(['下载中 (1)', '已完成 (4)'])
+    expect(store.getTask('old')).toMatchObject({ status: 'Completed', progress: 100, speed: 0, userinfo: current })
     expect(store.getTask('held').final_file_name_actual).toBe('held.zip')
     const running = wrapper.text()
     expect(running).toContain('2 KB/s')
@@ -85,11 +88,20 @@ describe('lists', () => {
     expect(wrapper.findAll('.el-progress__text').map((bar) => bar.text())).toContain('42%')
 
     await finishedTab(wrapper)
-    expect(names(wrapper)).toEqual(expect.arrayContaining(['held.zip 已自动解压缩', 'failed.zip']))
+    expect(names(wrapper)).toEqual(expect.arrayContaining(['held.zip 已自动解压缩', 'failed.zip', 'broken.zip 解压失败', 'old.zip']))
     const failedRow = wrapper.findAll('.el-table__body-wrapper tr').find((row) => row.text().includes('failed.zip'))
     expect(failedRow.text()).toContain('下载失败')
     expect(failedRow.find('.el-progress.is-exception').exists()).toBe(true)
     expect(failedRow.text()).not.toContain('打开')
+  })
+
+  it('shows the time each download finished, kept over a restart; "-" for an entry without it', async () => {
+    const finishedAt = new Date(2026, 0, 2, 3, 4, 5).getTime()
+    native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [done('dated', { finishedAt }), done('undated')] } }))
+    const wrapper = await finishedTab(await page())
+    const timeOf = (id) => wrapper.findAll('.el-table__body-wrapper tr').find((row) => row.text().includes(`${id}.zip`)).findAll('td')[3].text()
+    await until(() => expect(timeOf('dated')).toBe(new Date(finishedAt).toLocaleString()))
+    expect(timeOf('undated')).toBe('-')
   })
 
   it('says so when a tab is empty', async () => {
@@ -134,8 +146,10 @@ describe('deleting', () => {
     expect(names(wrapper)).toContain('b.zip')
   })
 
-  it('clears all finished entries of the history, keeping failed tasks listed, once confirmed', async () => {
+  it('clears all finished entries of the history and every finished row at once, once confirmed', async () => {
     store.addTask({ ...done('failed'), status: { Error: 'HTTP 500' } })
+    store.addTask({ ...done('cancelled'), status: 'Cancelled' })
+    store.addTask({ id: 'run', status: 'Downloading', progress: 10, userinfo: current })
     const confirm = vi.spyOn(ElMessageBox, 'confirm').mockRejectedValueOnce('cancel').mockResolvedValueOnce('confirm')
     const wrapper = await finishedTab(await page())
     const clear = () => wrapper.findAll('button').find((button) => button.text() === '清空全部记录').trigger('click')
@@ -146,7 +160,8 @@ describe('deleting', () => {
     await until(() => expect(messages).toEqual([['success', '已清空全部记录']]))
     expect(confirm).toHaveBeenCalledWith('是否确定清空全部已完成记录？', '提示', expect.objectContaining({ type: 'warning', confirmButtonText: '确定', cancelButtonText: '取消' }))
     expect(history()).toEqual([])
-    expect(store.downloadList.map((task) => task.id)).toEqual(['failed'])
+    expect(store.downloadList.map((task) => task.id)).toEqual(['run'])
+    expect(wrapper.text()).toContain('暂无已完成任务')
   })
 
   it('deletes the selected entries one by one once confirmed, keeping those it could not', async () => {

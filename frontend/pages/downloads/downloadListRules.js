@@ -1,5 +1,7 @@
 // What the download list shows of the store's tasks: which tab a task belongs to, its state's
 // label and bar, and its completion time.
+import { statusKind } from '@/services/downloadStates.js'
+
 const RUNNING = ['Pending', 'Downloading', 'Paused']
 const FINISHED = ['Completed', 'Error', 'Cancelled']
 
@@ -14,11 +16,7 @@ const LABELS = {
 const BAR_STATES = { Completed: 'success', Error: 'exception' }
 
 // The status word, or "Error" for the failure object {Error: message}.
-export function taskState(task) {
-  const status = task?.status
-  if (status !== null && typeof status === 'object' && Object.keys(status).length === 1 && 'Error' in status) return 'Error'
-  return status
-}
+export const taskState = (task) => statusKind(task?.status)
 
 // The store's own lower-case words ("pending" before the first event) belong to neither tab.
 export const runningTasks = (tasks) => tasks.filter((task) => RUNNING.includes(taskState(task)))
@@ -34,6 +32,8 @@ export const barPercentage = (progress) => Math.trunc(Number(progress) || 0)
 // The badge colours follow the state; lower-case store words take those of their native word.
 export const badgeClass = (state) => `state-${String(state ?? '').toLowerCase()}`
 
+// The moment the download finished, kept with its history entry; "-" for an entry from before
+// that was kept.
 export function completionTime(task) {
-  return task?.lastUpdate ? new Date(task.lastUpdate).toLocaleString() : '-'
+  return task?.finishedAt ? new Date(task.finishedAt).toLocaleString() : '-'
 }

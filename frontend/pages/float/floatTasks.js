@@ -1,6 +1,7 @@
 // The float window's own task list: native tasks and history entries grouped by shop account,
 // ordered by status, and the counts, texts and colours drawn from them.
 import { accountKey } from '@/services/accountKey.js'
+import { readBackEntry } from '@/services/downloadStates.js'
 
 export const UNKNOWN_ACCOUNT = '未知账号'
 
@@ -61,8 +62,8 @@ function historyProgress(entry) {
 }
 
 // One account's history merged into the groups (changed in place); entries already shown stay out.
-export function mergeHistory(groups, entries) {
-  for (const entry of entries) {
+export function mergeHistory(groups, stored) {
+  for (const entry of stored.map(readBackEntry)) {
     if (!entry?.id) continue
     const key = taskKey(entry) ?? UNKNOWN_ACCOUNT
     const shown = { ...entry, progress: historyProgress(entry) }

@@ -60,6 +60,15 @@ describe('histories', () => {
     expect(groups.get('shop_tb').progress).toBe(40)
   })
 
+  it('counts an entry stored at 100 % while its event still said "Downloading" as completed, not active', () => {
+    const groups = mergeHistory(new Map(), [
+      { id: 'h1', status: 'Downloading', progress: 100, userinfo: shop },
+      { id: 'h2', status: 'Completed', progress: 100, userinfo: shop },
+    ])
+    expect(taskCounts(groups)).toEqual({ active: 0, completed: 2, total: 2 })
+    expect(groupStatusText(groups.get('shop_tb'))).toBe('已完成')
+  })
+
   it('drops one task or empties a group on "deleteTask-float", and ignores unknown accounts', () => {
     const groups = groupTasks([task('a', 'Completed', 100), task('b', 'Pending', 0), task('c', 'Completed', 100, other)])
     applyDeletion(groups, { type: 'one', data: { nick: 'shop_tb', taskId: 'a' } })

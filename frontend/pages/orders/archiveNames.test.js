@@ -46,12 +46,23 @@ describe('orderArchiveName', () => {
     log.mockRestore()
   })
 
-  test('a long name is cut to 255 characters before ".zip"', () => {
-    const name = orderArchiveName({ tid: 1, buyer_nick: '长'.repeat(300), orders: [] })
-    expect(name).toHaveLength(255)
-    expect(name).toBe('长'.repeat(255))
-    // Never through a character of two UTF-16 units.
-    expect(orderArchiveName({ tid: 1, buyer_nick: `${'a'.repeat(254)}😀`, orders: [] })).toBe('a'.repeat(254))
+  // The file system takes 255 bytes a name: room stays for ".zip" and the "(n)" of a taken name.
+  test.each([
+    ['Chinese text', '长'.repeat(300), '长'.repeat(80)],
+    ['Latin text', 'n'.repeat(300), 'n'.repeat(240)],
+    ['a character of two UTF-16 units at the edge', `${'a'.repeat(238)}😀`, 'a'.repeat(238)],
+  ])('cuts %s to 240 UTF-8 bytes, never through a character, as the automatic download does', (_, nick, name) => {
+    const order = { tid: 1, buyer_nick: nick, orders: [] }
+    expect(orderArchiveName(order)).toBe(name)
+    expect(generateImageName(order)).toBe(name)
+    expect(lineArchiveName({ tid: 1, buyer_nick: nick, orders: [] }, '2')).toBe(name)
+    expect(new TextEncoder().encode(`${name}(10).zip`).length).toBeLessThanOrEqual(255)
+  })
+
+  test('an entry with a key and no content gives "key_" both ways, never "undefined"', () => {
+    const order = { tid: 1, buyer_nick: 'n', orders: [{ customization: custom([{ key: '名字' }, { key: 'b', content: null }]) }] }
+    expect(orderArchiveName(order)).toBe('n_1_名字__b_')
+    expect(generateImageName(order)).toBe(orderArchiveName(order))
   })
 
   test('no order: empty', () => {

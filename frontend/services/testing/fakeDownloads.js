@@ -9,6 +9,8 @@ export function addFakeDownloads(native) {
     emitted: [],
     listening: new Set(),
     files: new Set(),
+    // Archives whose entries fail to unpack: the extractor still answers, with its error summary.
+    damaged: new Set(),
     // The event of a task's record with `changes` laid over it; the record keeps them.
     progress(id, changes = {}) {
       const task = { ...downloads.tasks.get(id), ...changes }
@@ -43,7 +45,8 @@ export function addFakeDownloads(native) {
   })
   native.handle('extract_zip_file', ({ zipPath }) => {
     if (!downloads.files.has(zipPath)) throw `无法打开ZIP文件: ${zipPath}`
-    return '解压完成: 成功 2 个文件, 跳过 0 个, 失败 0 个'
+    if (downloads.damaged.has(zipPath)) return '⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个'
+    return '✅ 解压完成！解压 2 个文件，跳过 0 个文件'
   })
   native.handle('delete_file_safe', ({ path }) => {
     downloads.files.delete(path)
