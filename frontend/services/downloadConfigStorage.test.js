@@ -120,6 +120,16 @@ describe('history', () => {
     expect(config().b_tb.history).toHaveLength(1)
   })
 
+  it('updates the entry with that id, and brings back no entry removed meanwhile', async () => {
+    putConfig({ default: SHAPE_1, a_tb: { ...SHAPE_2, history: [task('1'), task('2')] } })
+    await expect(Storage.updateDownloadHistory('2', { extracted: false }, 'a_tb')).resolves.toBe(true)
+    expect(config().a_tb.history.map((e) => [e.id, e.extracted])).toEqual([['1', undefined], ['2', false]])
+    native.writes.length = 0
+    await expect(Storage.updateDownloadHistory('gone', { extracted: true }, 'a_tb')).resolves.toBe(true)
+    expect(native.writes).toHaveLength(0)
+    expect(config().a_tb.history.map((e) => e.id)).toEqual(['1', '2'])
+  })
+
   it('loses no change when completions and a settings save overlap', async () => {
     putConfig({ default: SHAPE_1, shop_tb: SHAPE_2 })
     const ids = Array.from({ length: 12 }, (_, i) => `t${i}`)

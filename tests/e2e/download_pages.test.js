@@ -232,6 +232,56 @@ test('the download list shows the running downloads, then the finished ones with
   await app.screenshot('download-pages-list-finished')
 })
 
+test('after a restart with the same home: nothing downloading, every download finished at its own time, the float ball closable and where it was dragged', async () => {
+  await usePage(app, FLOAT_PAGE)
+  const saved = JSON.parse(await page('return localStorage.getItem(arguments[0])', [FLOAT_POSITION_KEY]))
+  const readConfig = () => JSON.parse(fs.readFileSync(path.join(dataDir, 'download_config.json'), 'utf8'))
+  // The history is written through its own queue, and the unpacking's outcome joins it last.
+  await settled(() => {
+    const config = readConfig()
+    return config[MUMIAN.key].history.length === MUMIAN.orders.length && config[XINGHE.key].history.length === XINGHE.orders.length &&
+      config[MUMIAN.key].history.every((entry) => entry.extracted === true)
+  }, 'the histories lack their downloads')
+  const config = readConfig()
+  const entries = [MUMIAN, XINGHE].flatMap((shop) => config[shop.key].history)
+  for (const entry of entries) assert.deepEqual([entry.status, typeof entry.finishedAt], ['Completed', 'number'])
+  await app.stop()
+  await settled(() => !floatWindow(), 'the float window outlived the application')
+  const restartedAt = Date.now()
+  assert.ok(entries.every((entry) => entry.finishedAt < restartedAt))
+  await startOnAccountPage('download_pages-restart')
+  await settled(() => floatWindow()?.mapped && floatWindow().x === saved.x && floatWindow().y === saved.y,
+    `not back at ${JSON.stringify(saved)}: ${JSON.stringify(floatWindow())}`)
+  assert.deepEqual([floatWindow().width, floatWindow().height], [170, 50])
+
+  await usePage(app, FLOAT_PAGE)
+  await settled(async () => (await texts('.close-button')).length === 1, 'the float ball has no close button')
+  assert.deepEqual(await texts('.download-badge'), [])
+  await page('return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))')
+  screenAround('download-pages-float-restarted', { width: 1000, height: 720 })
+
+  await usePage(app, MAIN_PAGE)
+  await clickXPath(button('订单管理', `//div[${byClass('account-card')}][.//h3[normalize-space(.)=${JSON.stringify(MUMIAN.nick)}]]`))
+  await settled(async () => {
+    if ((await texts('.tab-button')).length === 2) return true
+    await clickXPath("//li[@data-type='downloadList']", 'the download list entry')
+    return (await texts('.tab-button')).length === 2
+  }, 'the download list did not show', 40000)
+  const own = config[MUMIAN.key].history
+  await settled(async () => (await texts('.tab-button'))[1] === `已完成 (${own.length})`, `not listed as finished: ${await texts('.tab-button')}`)
+  assert.equal((await texts('.tab-button'))[0], '下载中 (0)')
+  await clickXPath(button(`已完成 (${own.length})`))
+  await settled(async () => (await texts('.el-table__body-wrapper .el-table__row')).length === own.length, 'the finished rows did not show')
+  const shown = await page(`return [...document.querySelectorAll('.el-table__body-wrapper .el-table__row')]
+    .map((row) => [row.querySelector('.file-name').innerText, row.querySelectorAll('td')[3].innerText.trim()])`)
+  for (const entry of own) {
+    const time = await page('return new Date(arguments[0]).toLocaleString()', [entry.finishedAt])
+    const row = shown.find(([name]) => name.startsWith(entry.final_file_name_actual))
+    assert.deepEqual(row?.[1], time, `${entry.final_file_name_actual}: ${JSON.stringify(shown)}`)
+  }
+  await app.screenshot('download-pages-list-restarted')
+})
+
 test('a finished download opens its extracted folder; one is deleted, then all are cleared', async () => {
   const config = () => JSON.parse(fs.readFileSync(path.join(dataDir, 'download_config.json'), 'utf8'))
   const historyIds = () => config()[MUMIAN.key].history.map((entry) => entry.id)
@@ -265,17 +315,5 @@ test('a finished download opens its extracted folder; one is deleted, then all a
   }, 'the confirm box did not take the click')
   await settled(async () => (await messages()).includes('已清空全部记录'), 'no cleared message')
   assert.deepEqual(historyIds(), [])
-  await settled(async () => (await texts('.el-table__body-wrapper .el-table__row')).length === 1, 'finished rows other than the failure stayed')
-  assert.match((await texts('.el-table__body-wrapper .el-table__row'))[0], /下载失败/)
-})
-
-test('after a restart the float ball comes back where it was dragged', async () => {
-  await usePage(app, FLOAT_PAGE)
-  const saved = JSON.parse(await page('return localStorage.getItem(arguments[0])', [FLOAT_POSITION_KEY]))
-  await app.stop()
-  await settled(() => !floatWindow(), 'the float window outlived the application')
-  await startOnAccountPage('download_pages-restart')
-  await settled(() => floatWindow()?.mapped && floatWindow().x === saved.x && floatWindow().y === saved.y,
-    `not back at ${JSON.stringify(saved)}: ${JSON.stringify(floatWindow())}`)
-  assert.deepEqual([floatWindow().width, floatWindow().height], [170, 50])
+  await settled(async () => (await texts('.empty-text')).includes('暂无已完成任务'), 'finished rows stayed')
 })

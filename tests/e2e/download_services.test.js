@@ -26,6 +26,8 @@ const { DownloadService } = await import('../../frontend/services/downloadServic
 const { completionListener, AUTO_ZIP_KEY } = await import('../../frontend/services/downloadCompletion.js')
 const { autoDownloadService } = await import('../../frontend/services/autoDownloadService.js')
 const { useDownloadStore } = await import('../../frontend/stores/download.js')
+const { downloadStatusBus } = await import('../../frontend/services/windowHelpers.js')
+const { watch } = await import('vue')
 
 // The modules' console lines go to a log of their own, which must never hold a token.
 const frontEndLog = path.join(outputDir, 'logs', 'download_services.front_end.log')
@@ -60,7 +62,8 @@ const earlier = new Map()
 const sweptFolders = []
 
 before(async () => {
-  sandbox = await startSandbox()
+  // The bulk shop's packed template orders are this file's own for the refused marks.
+  sandbox = await startSandbox({ bulkOrders: 3 })
   fs.mkdirSync(dataDir, { recursive: true })
   for (const name of DATA_FILES) {
     const file = path.join(dataDir, name)
@@ -208,4 +211,33 @@ test('a download the file host cuts short is never marked nor unpacked', async (
   assert.ok(leftovers.length > 0 && leftovers.every((entry) => entry.endsWith('.zip')), 'only the partial archives are left')
   autoDownloadService.removeAccount(key)
   sandbox.faults.clear()
+})
+
+test('marks the server refuses leave the orders not downloaded; once allowed, a later sweep marks them without downloading again', async () => {
+  const shop = shopOf('极速定制工坊')
+  const orders = waitingArchives(shop)
+  assert.equal(orders.length, 3)
+  assert.equal(sandbox.faults.refuse('DOWNLOAD_ORDER_PIC'), null)
+  const notified = []
+  const stopWatch = watch(() => downloadStatusBus.downloadStatusUpdated, (mark) => notified.push(String(mark.orderId)))
+  const tids = orders.map((order) => String(order.tid))
+  const refusedMarks = () => sandbox.exchanges('DOWNLOAD_ORDER_PIC').filter((line) => line.endsWith('fail')).length
+  try {
+    const { key } = await sweepingAccount('极速定制工坊', { autoZip: false })
+    const done = () => tasksOf(orders).every((task) => task?.status === 'Completed')
+    await waitFor('the archives downloaded and their marks refused', () => done() && refusedMarks() >= orders.length)
+    assert.equal(orders.filter((order) => order.imgdownload).length, 0)
+    assert.deepEqual(notified.filter((tid) => tids.includes(tid)), [], 'a refused mark reached the page')
+    assert.match(fs.readFileSync(frontEndLog, 'utf8'), /Failed to mark image as downloaded: 沙箱拒绝了命令 DOWNLOAD_ORDER_PIC/)
+
+    sandbox.faults.clear()
+    await waitFor('a later sweep marked them', () => marked(orders), (INTERVAL_S * 2 + 10) * 1000)
+    await waitFor('the page was told of each mark', () => tids.every((tid) => notified.includes(tid)), 10000)
+    const urls = queuedUrls()
+    for (const order of orders) assert.equal(urls.filter((url) => url.endsWith(`/zip/${order.tid}.zip`)).length, 1, `${order.tid} downloaded again`)
+    autoDownloadService.removeAccount(key)
+  } finally {
+    stopWatch()
+    sandbox.faults.clear()
+  }
 })

@@ -205,6 +205,35 @@ test('exporting one order through the download dialog saves its archive and mark
   assert.equal(order.imgdownload, true)
 })
 
+test('an export with a 200-character text arrives under a name the file system takes; a refused mark leaves its card not downloaded', async () => {
+  const order = shop.orders.find((o, n) => n > 40 && o.c2btype === 'vyn' && o.imgzip && !o.imgdownload && o.orders?.[0]?.customization)
+  const line = order.orders[0]
+  const customization = JSON.parse(line.customization)
+  customization.text.push({ id: 'long', key: '祝福', content: '福'.repeat(200) })
+  line.customization = JSON.stringify(customization)
+  assert.equal(sandbox.faults.refuse('DOWNLOAD_ORDER_PIC'), null)
+  const refused = sandbox.exchanges('DOWNLOAD_ORDER_PIC').length
+  try {
+    await search(String(order.tid))
+    await page.click(`${card(order.tid)} .order-header .el-button`, { text: '导出图片' })
+    await dialogOpen()
+    const [listed] = await page.texts('.el-dialog .file-box')
+    const fileName = `${listed.split('\n')[1]}`
+    assert.ok(fileName.endsWith('.zip') && fileName.includes('福'), fileName)
+    assert.ok(Buffer.byteLength(fileName) <= 255, `${Buffer.byteLength(fileName)} bytes`)
+    await page.click('.el-dialog .el-button', { text: '下载' })
+    await page.message('已添加到下载列表')
+    await exists(path.join(exportDir, fileName))
+    await waitFor(() => sandbox.exchanges('DOWNLOAD_ORDER_PIC').slice(refused).includes('📨 DOWNLOAD_ORDER_PIC -> fail'), 'the refused mark')
+    await sleep(500)
+    assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], /图片已打包\s*\/\s*未下载/)
+    assert.equal(order.imgdownload, false)
+    assert.ok(!(await page.texts('.el-message__content')).some((text) => text.includes('打开文件失败')))
+  } finally {
+    sandbox.faults.clear()
+  }
+})
+
 test('the ticked orders export only their packed Quillora archives', async () => {
   await search('')
   const [fresh1, fresh2] = [orderAt(0), orderAt(1)]
