@@ -2,7 +2,8 @@
 import { exists, readTextFile } from '../shell/fs.js'
 import { appDataDir } from '../shell/path.js'
 import { accountKey } from './accountKey.js'
-import { ACCOUNTS_FILE, IN_APP_DATA, makeDataDir, parseJson, writeJsonFile } from './dataFiles.js'
+import { ACCOUNTS_FILE, IN_APP_DATA, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
+import { setAsideDamagedFile } from './damagedFiles.js'
 import { serialised } from './fileQueue.js'
 import { TokenCipherClient } from './tokenCipherClient.js'
 
@@ -19,40 +20,70 @@ async function ensureDataDir() {
   }
 }
 
-// A file that could not be checked or read may still hold every account: nothing may be written over it.
-function unreadable(error) {
-  console.error('读取账号数据失败:', error)
-  return { data: emptyFile(), writable: false, error }
+const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value)
+
+// A file that could not be checked, read or used may still hold every account: nothing is ever
+// written over it (a change sets it aside first, see `loadForChange`).
+function damaged(error) {
+  console.error('读取账号数据失败:', reasonOf(error))
+  return { data: emptyFile(), damage: error }
 }
 
-// The file's object, and whether a change may be written back over the file.
+function parseAccounts(text) {
+  const data = parseJson(text)
+  if (!isObject(data) || !(data.currentAccount == null || isObject(data.currentAccount))) {
+    throw new TypeError('not an accounts object')
+  }
+  return data
+}
+
+// The file's object, and `damage` when the file is there but could not be read or used.
 async function loadFile() {
   await ensureDataDir()
   let present
   try {
     present = await exists(ACCOUNTS_FILE, IN_APP_DATA)
   } catch (error) {
-    return unreadable(error)
+    return damaged(error)
   }
-  try {
-    if (!present) {
-      console.log('账号文件不存在，创建新文件')
-      const created = emptyFile()
-      await writeJsonFile(ACCOUNTS_FILE, created)
-      return { data: created, writable: true }
-    }
-    let text
+  if (!present) {
+    console.log('账号文件不存在，创建新文件')
+    const created = emptyFile()
     try {
-      text = await readTextFile(ACCOUNTS_FILE, IN_APP_DATA)
+      await writeJsonFile(ACCOUNTS_FILE, created)
     } catch (error) {
-      if (!/not found|does not exist/.test(String(error?.message ?? error))) return unreadable(error)
-      text = ''
+      console.error('读取账号数据失败:', reasonOf(error))
     }
-    return { data: text.trim() ? parseJson(text) : emptyFile(), writable: true }
-  } catch (error) {
-    console.error('读取账号数据失败:', error)
-    return { data: emptyFile(), writable: true }
+    return { data: created }
   }
+  let text
+  try {
+    text = await readTextFile(ACCOUNTS_FILE, IN_APP_DATA)
+  } catch (error) {
+    if (!/not found|does not exist/.test(reasonOf(error))) return damaged(error)
+    text = ''
+  }
+  if (!text.trim()) return { data: emptyFile() }
+  try {
+    return { data: parseAccounts(text) }
+  } catch (error) {
+    return damaged(error)
+  }
+}
+
+// The file to change: a damaged one is set aside first and a new one begun.
+async function loadForChange() {
+  const file = await loadFile()
+  if (!file.damage) return file
+  await setAsideDamagedFile(ACCOUNTS_FILE, file.damage)
+  const fresh = await loadFile()
+  if (fresh.damage) throw fresh.damage
+  return fresh
+}
+
+// For the account page: a damaged file is set aside at once, so that the seller learns where it is.
+function setAsideIfDamaged() {
+  return serialised(ACCOUNTS_FILE, () => loadForChange().then(() => {}, () => {}))
 }
 
 // Tokens saved before they were encrypted were stored as Base64 of their URI-encoded text.
@@ -122,8 +153,7 @@ async function loadAccountList() {
 async function saveAccount(nick, account) {
   return serialised(ACCOUNTS_FILE, async () => {
     try {
-      const { data, writable, error } = await loadFile()
-      if (!writable) throw error
+      const { data } = await loadForChange()
       data.currentAccount ??= {}
       const key = accountKey({ nick, type: account.type })
       data.currentAccount[key] = await encryptAccountFields({ ...account, lastLoginTime: Date.now() })
@@ -140,8 +170,8 @@ async function saveAccount(nick, account) {
 async function deleteAccountRecord(key) {
   return serialised(ACCOUNTS_FILE, async () => {
     try {
-      const { data, writable, error } = await loadFile()
-      if (!writable) throw error
+      const { data, damage } = await loadFile()
+      if (damage) throw damage
       if (!data.currentAccount) return true
       if (key && Object.hasOwn(data.currentAccount, key)) {
         delete data.currentAccount[key]
@@ -163,4 +193,5 @@ export const AccountStorage = Object.freeze({
   deleteAccountRecord,
   decryptAccountFields,
   encryptAccountFields,
+  setAsideIfDamaged,
 })

@@ -100,12 +100,6 @@ describe('saveAccount', () => {
     expect(logged).toContain('保存账号数据失败: cipher unavailable')
   })
 
-  it('replaces a file that is not JSON with one that holds only the saved account', async () => {
-    native.putFile('accounts.json', 'garbage')
-    await AccountStorage.saveAccount('shop', { nick: 'shop' })
-    expect(Object.keys(native.json('accounts.json').currentAccount)).toEqual(['shop_tb'])
-  })
-
   it('loses no account when saves and deletions overlap', async () => {
     await AccountStorage.saveAccount('gone', { nick: 'gone' })
     const nicks = ['a', 'b', 'c', 'd', 'e']
@@ -117,23 +111,8 @@ describe('saveAccount', () => {
   })
 })
 
-describe('a file that may be intact but cannot be checked or read', () => {
+describe('a read error', () => {
   const intact = JSON.stringify({ currentAccount: { keep_tb: { nick: 'keep', access_token: 'sealed-x' } } }, null, 2)
-
-  it.each([
-    ['its existence test fails', 'plugin:fs|exists', 'failed to check path: Permission denied'],
-    ['its read fails', 'plugin:fs|read_text_file', 'failed to open file: Permission denied'],
-  ])('is never overwritten when %s', async (_, cmd, failure) => {
-    native.putFile('accounts.json', intact)
-    native.fail(cmd, failure)
-    await expect(AccountStorage.readAccountsFile()).resolves.toEqual({ currentAccount: {} })
-    await expect(AccountStorage.loadAccountList()).resolves.toEqual({})
-    await expect(AccountStorage.saveAccount('new', { nick: 'new' })).rejects.toBe(failure)
-    await expect(AccountStorage.deleteAccountRecord('keep_tb')).rejects.toBe(failure)
-    expect(native.writes).toEqual([])
-    expect(native.file('accounts.json')).toBe(intact)
-    expect(logged).toContain(`读取账号数据失败: ${failure}`)
-  })
 
   it('counts a read error that says the file is not found as an empty file', async () => {
     native.putFile('accounts.json', intact)

@@ -18,9 +18,10 @@ export function writeJsonFile(path, value) {
 }
 
 // The parser's own message may quote the file's text, tokens included: it never reaches a log line.
+// A byte-order mark in front, as some editors save, is not part of the JSON.
 export function parseJson(text) {
   try {
-    return JSON.parse(text)
+    return JSON.parse(text.replace(/^\uFEFF/, ''))
   } catch {
     throw new SyntaxError('not valid JSON')
   }

@@ -4,6 +4,7 @@ import { open } from '../shell/dialog.js'
 import { exists, readTextFile } from '../shell/fs.js'
 import { downloadDir } from '../shell/path.js'
 import { DOWNLOAD_CONFIG_FILE, IN_APP_DATA, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
+import { setAsideDamagedFile } from './damagedFiles.js'
 import { serialised } from './fileQueue.js'
 
 const DEFAULT_KEY = 'default'
@@ -76,23 +77,25 @@ async function saveUnqueued(config) {
 
 function parseConfig(text) {
   const config = parseJson(text)
-  if (!config || typeof config !== 'object' || Array.isArray(config)) throw new SyntaxError('not a settings object')
+  if (!config || typeof config !== 'object' || Array.isArray(config)) throw new TypeError('not a settings object')
   return config
 }
 
-// The file's object, and whether a change may be written back over the file: not when the file
-// could not be checked or read, or its record could not be added, since it may still be intact.
+// The file's object, and whether a change may be written back over the file: not when its record
+// could not be added, nor when the file is there but could not be read or used (`damage`), since
+// it may still be intact.
 async function loadConfig(key) {
   await makeFolder()
   const failed = (error, writable) => {
     console.error('读取配置失败:', error)
     return { config: fallbackConfig(), writable, error }
   }
+  const damaged = (error) => ({ ...failed(error, false), damage: error })
   let present
   try {
     present = await exists(DOWNLOAD_CONFIG_FILE, IN_APP_DATA)
   } catch (error) {
-    return failed(error, false)
+    return damaged(error)
   }
   if (!present) {
     const created = fallbackConfig()
@@ -107,14 +110,15 @@ async function loadConfig(key) {
   try {
     text = await readTextFile(DOWNLOAD_CONFIG_FILE, IN_APP_DATA)
   } catch (error) {
-    return failed(error, false)
+    if (!/not found|does not exist/.test(reasonOf(error))) return damaged(error)
+    text = ''
   }
   if (text.trim() === '') return { config: fallbackConfig(), writable: true }
   let config
   try {
     config = parseConfig(text)
   } catch (error) {
-    return failed(error, true)
+    return damaged(error)
   }
   if (!Object.hasOwn(config, nameOf(key))) {
     config[nameOf(key)] = accountSettingsRecord()
@@ -127,15 +131,28 @@ async function loadConfig(key) {
   return { config, writable: true }
 }
 
+// The file to change: a damaged one is set aside first and a new one begun.
+async function loadForChange(key) {
+  const loaded = await loadConfig(key)
+  if (!loaded.damage) return loaded
+  await setAsideDamagedFile(DOWNLOAD_CONFIG_FILE, loaded.damage)
+  return loadConfig(key)
+}
+
 // One read-modify-write cycle; a fallback never replaces a file that may be intact.
 // A change that answers false leaves the file as it is.
 function changeConfig(key, change) {
   return serialised(DOWNLOAD_CONFIG_FILE, async () => {
-    const { config, writable, error } = await loadConfig(key)
+    const { config, writable, error } = await loadForChange(key)
     if (!writable) throw error
     if (change(config, nameOf(key)) === false) return true
     return saveUnqueued(config)
   })
+}
+
+// For the account page: a damaged file is set aside at once, so that the seller learns where it is.
+function setAsideIfDamaged() {
+  return serialised(DOWNLOAD_CONFIG_FILE, () => loadForChange().then(() => {}, () => {}))
 }
 
 function readDownloadConfig(key) {
@@ -307,4 +324,5 @@ export const DownloadConfigStorage = Object.freeze({
   addDownloadHistory,
   updateDownloadHistory,
   removeDownloadHistory,
+  setAsideIfDamaged,
 })

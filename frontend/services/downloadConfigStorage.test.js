@@ -51,29 +51,7 @@ describe('readDownloadConfig', () => {
   })
 })
 
-describe('a file that may be intact but cannot be checked or read', () => {
-  it.each([
-    ['plugin:fs|exists', 'failed to check path: Permission denied'],
-    ['plugin:fs|read_text_file', 'failed to open file: Permission denied'],
-  ])('is never overwritten when %s fails; each change reports the failure', async (cmd, failure) => {
-    putConfig({ default: SHAPE_1, shop_tb: { ...SHAPE_2, defaultDownloadPath: '/keep' } })
-    const intact = native.file('download_config.json')
-    native.fail(cmd, failure)
-
-    await expect(Storage.readDownloadConfig('shop_tb')).resolves.toEqual({ default: SHAPE_1 })
-    await expect(Storage.updateAutoDownloadConfig({ autoDownloadEnabled: true }, 'shop_tb')).resolves.toEqual({
-      success: false,
-      message: `更新配置失败: ${failure}`,
-    })
-    await expect(Storage.addDownloadHistory(task('t1'), 'shop_tb')).resolves.toBe(false)
-    await expect(Storage.removeDownloadHistory('all', 'shop_tb')).resolves.toBe(false)
-    await expect(Storage.saveLastDownloadPath('/x', 'shop_tb')).rejects.toBe(failure)
-    await expect(Storage.setDefaultDownloadPath('/x', 'shop_tb')).rejects.toBe(failure)
-    expect(native.writes).toEqual([])
-    expect(native.file('download_config.json')).toBe(intact)
-    expect(logged).toEqual(expect.arrayContaining([`读取配置失败: ${failure}`, `添加下载历史失败: ${failure}`]))
-  })
-
+describe('a record that cannot be added', () => {
   it('is never overwritten when adding the record for a new key fails', async () => {
     putConfig({ default: SHAPE_1 })
     native.fail('plugin:fs|write_text_file', 'failed to write file: No space left on device', 1)

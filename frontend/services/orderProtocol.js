@@ -49,6 +49,16 @@ export function resultOf(sessionResult) {
   return typeof r === 'object' && r !== null ? r : null
 }
 
+// The token record of a successful EXCHANGE_TOKEN or REFRESH_TOKEN, or null when the reply
+// carries none with both tokens: saving such a reply would leave the account with empty tokens.
+export function tokenOf(r) {
+  const token = r?.data?.token
+  const usable = (text) => typeof text === 'string' && text !== ''
+  return typeof token === 'object' && token !== null && usable(token.access_token) && usable(token.refresh_token)
+    ? token
+    : null
+}
+
 const carriesErrorMessage = (r) => typeof r?.errorMessage === 'string' && r.errorMessage !== ''
 
 // What to show for a command's outcome, as message options ({ type, message }), or null when the

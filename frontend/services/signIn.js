@@ -6,7 +6,7 @@ import { settings } from '@/settings.js'
 import { accountKey } from './accountKey.js'
 import { AccountStorage } from './accountStorage.js'
 import { autoDownloadService } from './autoDownloadService.js'
-import { buildRequest, resultOf } from './orderProtocol.js'
+import { buildRequest, resultOf, tokenOf } from './orderProtocol.js'
 import { CONNECTION_KEYS, orderServerSession } from './orderServerSession.js'
 
 export const SHOP_TYPES = Object.freeze([
@@ -58,17 +58,27 @@ export function parseDeepLinkQuery(url) {
 // The link without its query, which carries the code.
 const withoutQuery = (url) => String(url).split('?')[0]
 
+// Resolves to null, or to the page's address when neither the browser nor a window of the webview
+// could open it (then the seller must be told: the page has no other way to show it).
 export function openSignInPage(type) {
   const page = signInPageOf(type)
   if (!page) {
     console.warn('未知的登录类型:', type)
-    return Promise.resolve()
+    return Promise.resolve(null)
   }
-  return openUrl(page).catch((error) => {
-    console.error('打开浏览器失败:', error)
-    window.open(page, '_blank')
-  })
+  return openUrl(page).then(
+    () => null,
+    (error) => {
+      console.error('打开浏览器失败:', error)
+      return window.open(page, '_blank') ? null : page
+    },
+  )
 }
+
+export const unopenedPageText = (page) => `无法打开浏览器，请复制以下地址到浏览器中打开: ${page}`
+
+// A sign-in whose exchange answered success without tokens saves nothing and says so.
+export const NO_TOKEN_TEXT = '登录失败: 服务器未返回token，请重新授权'
 
 export function accountRecord(link, token, now = Date.now()) {
   const record = {}
@@ -84,9 +94,20 @@ export function accountRecord(link, token, now = Date.now()) {
 }
 
 // The account page's side of a sign-in, one per page instance. `refreshAccounts` reloads the
-// page's cards, `showError` shows a message to the seller.
-export function createSignIn({ accountStore, refreshAccounts, showError, session = orderServerSession(CONNECTION_KEYS.tokenRefresh) }) {
+// page's cards, `showError` shows a message to the seller, `showLasting` one that stays until closed.
+export function createSignIn({
+  accountStore,
+  refreshAccounts,
+  showError,
+  showLasting,
+  session = orderServerSession(CONNECTION_KEYS.tokenRefresh),
+}) {
   const handledCodes = new Set()
+
+  async function openPage(type) {
+    const unopened = await openSignInPage(type)
+    if (unopened) showLasting(unopenedPageText(unopened))
+  }
 
   async function exchangeToken({ nick, token: code, type, seller_id }) {
     try {
@@ -97,7 +118,13 @@ export function createSignIn({ accountStore, refreshAccounts, showError, session
         if (typeof r.errorMessage === 'string' && r.errorMessage !== '') showError(r.errorMessage)
         return
       }
-      const record = accountRecord({ nick, token: code, type, seller_id }, r.data?.token)
+      const token = tokenOf(r)
+      if (!token) {
+        console.error('登录换取token失败:', '回复中没有token')
+        showError(NO_TOKEN_TEXT)
+        return
+      }
+      const record = accountRecord({ nick, token: code, type, seller_id }, token)
       await AccountStorage.saveAccount(nick, record)
       await autoDownloadService.addAccount(accountKey(record))
       refreshAccounts()
@@ -137,6 +164,7 @@ export function createSignIn({ accountStore, refreshAccounts, showError, session
     exchangeToken,
     handleDeepLink,
     listen,
-    reauthorize: (account) => openSignInPage(account.type),
+    openPage,
+    reauthorize: (account) => openPage(account.type),
   }
 }

@@ -4,7 +4,7 @@ import { setTransport } from '@/shell/bridge.js'
 import { useAccountStore } from '@/stores/account.js'
 import { AccountStorage } from './accountStorage.js'
 import { autoDownloadService } from './autoDownloadService.js'
-import { authorizeUrl, createSignIn, openSignInPage, parseDeepLinkQuery } from './signIn.js'
+import { authorizeUrl, createSignIn, NO_TOKEN_TEXT, openSignInPage, parseDeepLinkQuery, unopenedPageText } from './signIn.js'
 import { installFakeNative, removeFakeNative } from './testing/fakeNative.js'
 
 const CONFIG = {
@@ -150,6 +150,23 @@ describe('handling deep links', () => {
     expect(logged.join('\n')).not.toContain('code-4')
   })
 
+  it.each([
+    ['no token', {}],
+    ['a token of null', { token: null }],
+    ['no access_token', { token: { ...TOKENS, access_token: '' } }],
+    ['no refresh_token', { token: { ...TOKENS, refresh_token: undefined } }],
+  ])('a successful exchange with %s saves nothing, keeps the former record and says so', async (_, data) => {
+    await AccountStorage.saveAccount('shop', { nick: 'shop', type: 'tb', access_token: 'acc-old', refresh_token: 'ref-old' })
+    const before = native.file('accounts.json')
+    replies.push(replyWith({ success: true, data }))
+    await signIn().handleDeepLink('quillora://cb?nick=shop&token=code-5&type=tb')
+    expect(native.file('accounts.json')).toBe(before)
+    expect(shown).toEqual([NO_TOKEN_TEXT])
+    expect(refreshed).toBe(0)
+    expect(autoDownloadService.addAccount).not.toHaveBeenCalled()
+    expect(logged).toContain('登录换取token失败: 回复中没有token')
+  })
+
   it('replaces the record of a renewed account whole', async () => {
     replies.push(replyWith({ success: true, data: { token: { ...TOKENS, extra: 1 } } }))
     replies.push(replyWith({ success: true, data: { token: { ...TOKENS, access_token: 'acc-2' } } }))
@@ -194,8 +211,20 @@ describe('opening the shop platform\'s page', () => {
 
   it('asks the webview for a new window when the browser cannot be opened', async () => {
     refuse = true
-    await openSignInPage('dy')
+    window.open.mockImplementation(() => ({}))
+    await expect(openSignInPage('dy')).resolves.toBe(null)
     expect(window.open).toHaveBeenCalledWith('http://127.0.0.1:7100/douyin', '_blank')
     expect(console.error).toHaveBeenCalledWith('打开浏览器失败:', 'no browser')
+  })
+
+  it('tells the seller the address when neither the browser nor a window opens it, and only then', async () => {
+    const lasting = []
+    const page = createSignIn({ accountStore: null, session: null, refreshAccounts() {}, showError() {}, showLasting: (m) => lasting.push(m) })
+    await page.openPage('jd')
+    expect(lasting).toEqual([])
+    refuse = true
+    await page.reauthorize({ type: 'jd' })
+    expect(lasting).toEqual([unopenedPageText('http://127.0.0.1:7100/jd')])
+    expect(lasting[0]).toBe('无法打开浏览器，请复制以下地址到浏览器中打开: http://127.0.0.1:7100/jd')
   })
 })

@@ -2,7 +2,7 @@
 // the main window for the life of its page.
 import { useAccountStore } from '@/stores/account.js'
 import { AccountStorage } from './accountStorage.js'
-import { buildRequest, resultOf } from './orderProtocol.js'
+import { buildRequest, resultOf, tokenOf } from './orderProtocol.js'
 import { CONNECTION_KEYS, orderServerSession } from './orderServerSession.js'
 
 const TOKEN_LIFETIME_MS = 2 * 60 * 60 * 1000
@@ -80,7 +80,12 @@ export class TokenRefreshService {
         console.log(`❌ 账号 ${account.nick} token刷新失败:`, r?.data?.errorMessage || r?.errorMessage || '刷新失败')
         return false
       }
-      const token = r.data?.token ?? {}
+      // A success without tokens keeps the former record, which can still be renewed next time.
+      const token = tokenOf(r)
+      if (!token) {
+        console.log(`❌ 账号 ${account.nick} token刷新失败:`, '回复中没有token')
+        return false
+      }
       const renewed = {
         ...account,
         expires_in: token.expires_in,

@@ -120,6 +120,23 @@ describe('one check', () => {
     expect(native.json('accounts.json')).toEqual({ currentAccount: {} })
   })
 
+  it.each([
+    ['no token', {}],
+    ['a token without access_token', { token: { ...NEW_TOKENS, access_token: undefined } }],
+    ['a token without refresh_token', { token: { ...NEW_TOKENS, refresh_token: '' } }],
+  ])('a successful reply with %s keeps the stored record and counts a failure', async (_, data) => {
+    const stored = account('a', 110)
+    await AccountStorage.saveAccount('a', stored)
+    const before = native.file('accounts.json')
+    replies.push({ success: true, data: { success: true, data } })
+    await serviceFor({ a_tb: stored }).checkAndRefreshTokens()
+    expect(native.file('accounts.json')).toBe(before)
+    expect(store.loads).toBe(0)
+    expect(logged).toContain('❌ 账号 a token刷新失败: 回复中没有token')
+    expect(logged).not.toContain('✅ 账号 a token刷新成功')
+    expect(logged.at(-1)).toBe('📊 Token检查完成: 0个已刷新，1个失败')
+  })
+
   it('takes an account without lastLoginTime as valid, and sends nothing without accounts', async () => {
     await serviceFor({ shop_tb: account('shop', 0, { lastLoginTime: undefined }) }).checkAndRefreshTokens()
     expect(logged.some((line) => line.startsWith('✅ 账号 shop 正常'))).toBe(true)

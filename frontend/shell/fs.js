@@ -17,3 +17,9 @@ export function readTextFile(path, options = {}) {
 export function writeTextFile(path, contents, options = {}) {
   return invoke('plugin:fs|write_text_file', { path, contents, options })
 }
+
+// Moves the file or folder beside itself as "<path>.damaged-<time>", never over another one, and
+// answers the copy's absolute path.
+export function setAside(path, options = {}) {
+  return invoke('plugin:fs|set_aside', { path, options })
+}

@@ -1,13 +1,34 @@
 'use strict';
 const { FAULTS } = require('./file-sender');
 
+// Order server faults, by command: 'no-token' answers a sign-in command with success and no token.
+const COMMAND_FAULTS = { 'no-token': ['EXCHANGE_TOKEN', 'REFRESH_TOKEN'] };
+
 // Faults armed for a path through the control address, for tests that cannot
 // choose the download URL (the app builds it): each arming serves `times` requests.
 class FaultBoard {
   constructor() {
     this.armed = new Map();
     this.rates = new Map();
+    this.commands = new Map();
     this.refused = new Map();
+  }
+
+  armCommand(command, fault, times) {
+    if (!COMMAND_FAULTS[fault]) return `unknown fault ${fault}; one of ${Object.keys(COMMAND_FAULTS).join(', ')}`;
+    if (!COMMAND_FAULTS[fault].includes(command)) return `fault ${fault} is for ${COMMAND_FAULTS[fault].join(', ')}`;
+    if (!Number.isInteger(times) || times < 1) return 'times must be a positive whole number';
+    this.commands.set(command, { fault, times });
+    return null;
+  }
+
+  // The fault armed for this order server command, used up by one request.
+  takeCommand(command) {
+    const entry = this.commands.get(command);
+    if (!entry) return undefined;
+    entry.times -= 1;
+    if (entry.times === 0) this.commands.delete(command);
+    return entry.fault;
   }
 
   // The order server refuses `command` (after checking the token) for the next
@@ -60,7 +81,8 @@ class FaultBoard {
     this.armed.clear();
     this.rates.clear();
     this.refused.clear();
+    this.commands.clear();
   }
 }
 
-module.exports = { FaultBoard };
+module.exports = { FaultBoard, COMMAND_FAULTS };

@@ -7,7 +7,8 @@ const CONTROL_PATH = '/__sandbox/fault';
 // POST /__sandbox/fault?path=P&fault=F[&times=N] arms fault F for the next N
 // (default 1) requests of path P on every host; POST ...?path=P&rate=N sends every
 // later request of P at N bytes a second; POST ...?refuse=C[&times=N] has the order
-// server refuse command C (the next N times, or until cleared); DELETE clears them all.
+// server refuse command C (the next N times, or until cleared); POST ...?command=C&fault=F[&times=N]
+// arms an order server fault for command C; DELETE clears them all.
 function controlRoute(faults) {
   return (req, res, url) => {
     if (req.method === 'DELETE') {
@@ -17,6 +18,7 @@ function controlRoute(faults) {
     const q = url.searchParams;
     let problem = 'path missing';
     if (q.has('refuse')) problem = faults.refuse(q.get('refuse'), q.has('times') ? Number(q.get('times')) : undefined);
+    else if (q.get('command')) problem = faults.armCommand(q.get('command'), q.get('fault'), Number(q.get('times') || 1));
     else if (q.get('path') && q.has('rate') && !q.has('fault')) problem = faults.slowDown(q.get('path'), Number(q.get('rate')));
     else if (q.get('path')) problem = faults.arm(q.get('path'), q.get('fault'), Number(q.get('times') || 1));
     return problem ? sendText(res, 400, problem) : sendText(res, 200, 'armed');

@@ -131,7 +131,11 @@ function runCommand(request, { state, tokens, faults }) {
   const data = request.data === undefined ? {} : request.data;
   if (typeof command !== 'string') return fail('请求格式错误: command');
   if (data === null || typeof data !== 'object' || Array.isArray(data)) return fail('请求格式错误: data');
-  if (SIGN_IN_COMMANDS[command]) return SIGN_IN_COMMANDS[command]({ data, tokens, state });
+  if (SIGN_IN_COMMANDS[command]) {
+    // A server that says yes and sends no token; the code or refresh token stays unused.
+    if (faults && faults.takeCommand(command) === 'no-token') return ok({});
+    return SIGN_IN_COMMANDS[command]({ data, tokens, state });
+  }
   if (!SHOP_COMMANDS[command]) return fail(`未知命令: ${command}`);
   const access = tokens.check(token);
   if (access.error) return fail(access.error);

@@ -1,5 +1,6 @@
 'use strict';
 const { FAULTS } = require('./file-sender');
+const { COMMAND_FAULTS } = require('./fault-board');
 const { DEFAULT_SETTINGS, readSettings, listenAddresses, originOf } = require('./settings');
 
 const OPTIONS = [
@@ -43,6 +44,8 @@ function usageText(settingsFile = DEFAULT_SETTINGS) {
     'of a path on every host: POST /__sandbox/fault?path=P&fault=F[&times=N]; DELETE /__sandbox/fault',
     'clears them.',
     `  F is one of: ${FAULTS.join(', ')}`,
+    'sign-in faults, for the next N requests of a command: POST /__sandbox/fault?command=C&fault=F[&times=N]',
+    ...Object.entries(COMMAND_FAULTS).map(([fault, commands]) => `  ${fault} (${commands.join(', ')}): success without a token`),
     '',
     'order server faults: POST /__sandbox/fault?refuse=C[&times=N] refuses command C (for example',
     'DOWNLOAD_ORDER_PIC) with success false and a reason, the next N times or until DELETE clears it.',

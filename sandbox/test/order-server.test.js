@@ -307,3 +307,23 @@ test('with close-after-reply the server ends the connection after its answer', a
     await closing.stop();
   }
 });
+
+test('a "no-token" fault armed for a sign-in command answers success without a token, then serves again', async () => {
+  const control = new URL('/__sandbox/fault', sandbox.settings.VUE_APP_BASE_API);
+  const mine = await signIn(sandbox, NUMERIC);
+  const refresh = () => command(port, { command: 'REFRESH_TOKEN', data: { refresh_token: mine.refresh_token, app_key: mine.app_key } });
+  control.search = new URLSearchParams({ command: 'REFRESH_TOKEN', fault: 'no-token', times: '2' });
+  assert.equal((await fetch(control, { method: 'POST' })).status, 200);
+  assert.deepEqual(await refresh(), { success: true, data: {} });
+  assert.deepEqual(await refresh(), { success: true, data: {} });
+  // The refresh token was not used up by the faulty replies.
+  assert.ok((await refresh()).data.token.access_token);
+
+  for (const [name, fault] of [['GET_ORDER_TID', 'no-token'], ['REFRESH_TOKEN', 'nonsense']]) {
+    control.search = new URLSearchParams({ command: name, fault });
+    assert.equal((await fetch(control, { method: 'POST' })).status, 400, `${name} ${fault}`);
+  }
+  assert.equal(sandbox.faults.armCommand('EXCHANGE_TOKEN', 'no-token', 1), null);
+  assert.equal((await fetch(control, { method: 'DELETE' })).status, 200);
+  assert.equal(sandbox.faults.takeCommand('EXCHANGE_TOKEN'), undefined);
+});

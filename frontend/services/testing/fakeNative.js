@@ -48,6 +48,7 @@ export function installFakeNative() {
       return null
     },
     'plugin:fs|read_text_file': (args) => {
+      if (native.folders.has(inScope(args))) throw 'failed to read file: Is a directory'
       const text = native.files.get(inScope(args))
       if (text === undefined) throw 'failed to open file: No such file or directory'
       return text
@@ -58,6 +59,20 @@ export function installFakeNative() {
       native.files.set(path, args.contents)
       native.writes.push(path)
       return null
+    },
+    // As the native side names the copy: beside the file, never over another one.
+    'plugin:fs|set_aside': (args) => {
+      const path = inScope(args)
+      const stamp = new Date().toISOString().replace(/\D/g, '').slice(0, 14)
+      let copy = `${path}.damaged-${stamp.slice(0, 8)}-${stamp.slice(8)}`
+      for (let n = 2; native.files.has(copy) || native.folders.has(copy); n++) copy = `${copy.replace(/-\d+$/, '')}-${n}`
+      if (native.folders.delete(path)) native.folders.add(copy)
+      else if (native.files.has(path)) {
+        native.files.set(copy, native.files.get(path))
+        native.files.delete(path)
+      } else throw 'failed to set file aside: No such file or directory'
+      native.writes.push(copy)
+      return `${APP_DATA_DIR}/${copy}`
     },
     'plugin:path|resolve_directory': ({ directory }) => (directory === 'AppData' ? APP_DATA_DIR : DOWNLOAD_DIR),
     'plugin:dialog|open': () => native.dialogAnswer,

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/application.hpp"
@@ -42,6 +44,26 @@ support::Result<std::string> read_whole_file(const std::string& path) {
   }
   ::close(fd);
   return Read::ok(std::move(contents));
+}
+
+// A file (or folder) that the page could not read or use, moved beside itself as
+// "<path>.damaged-<local time>" so that a new one can be written without losing it. An existing
+// name is never replaced: a second copy in the same second gets a number.
+support::Result<std::string> set_aside(const std::string& path) {
+  using Moved = support::Result<std::string>;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char stamp[32];
+  if (!::localtime_r(&now, &local) || !std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local)) {
+    return Moved::fail("failed to set file aside: no local time");
+  }
+  const std::string stem = path + ".damaged-" + stamp;
+  for (int copy = 1; copy <= 100; ++copy) {
+    const std::string target = copy == 1 ? stem : stem + "-" + std::to_string(copy);
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Moved::ok(target);
+    if (errno != EEXIST) return Moved::fail(std::string("failed to set file aside: ") + std::strerror(errno));
+  }
+  return Moved::fail("failed to set file aside: too many copies");
 }
 
 }  // namespace
@@ -88,6 +110,11 @@ void FsFacility::call(Application&, FacilityCall call) {
     auto written = write_file_atomically(path, call.args["contents"].get<std::string>());
     if (!written) return call.reply->reject(written.error());
     return call.reply->resolve("null");
+  }
+  if (op == "set_aside") {
+    auto moved = set_aside(path);
+    if (!moved) return call.reply->reject(moved.error());
+    return call.reply->resolve(ordered_json(moved.value()).dump());
   }
   call.reply->reject("fs." + op + " is not available");
 }
