@@ -10,7 +10,9 @@ import { appDataDir, launchApp, startApp, waitUntil } from './lib/app.js'
 import { startSandbox } from './lib/sandbox.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
-const ACCOUNTS_FILE = path.join(appDataDir, 'vyn_data', 'accounts.json')
+const DATA_DIR = path.join(appDataDir, 'vyn_data')
+const ACCOUNTS_FILE = path.join(DATA_DIR, 'accounts.json')
+const CONFIG_FILE = path.join(DATA_DIR, 'download_config.json')
 const MINUTE = 60 * 1000
 const browserLog = path.join(process.env.QUILLORA_E2E_TMP ?? '', 'accounts-browser.log')
 
@@ -115,6 +117,9 @@ async function deliver(link) {
   await settled(() => !second.isRunning(), 'the second start did not hand over and end')
 }
 
+// The copies of damaged data files kept beside them.
+const keptCopies = () => (fs.existsSync(DATA_DIR) ? fs.readdirSync(DATA_DIR).filter((name) => name.includes('.damaged-')) : [])
+
 const storedAccounts = () => JSON.parse(fs.readFileSync(ACCOUNTS_FILE, 'utf8')).currentAccount
 
 function changeStoredAccount(key, change) {
@@ -142,7 +147,7 @@ before(async () => {
 after(async () => {
   await stopApp()
   await sandbox?.stop()
-  for (const file of ['accounts.json', 'download_config.json']) fs.rmSync(path.join(appDataDir, 'vyn_data', file), { force: true })
+  for (const file of ['accounts.json', 'download_config.json', ...keptCopies()]) fs.rmSync(path.join(DATA_DIR, file), { force: true })
 })
 
 test('a shop signs in through the browser and the deep link: its card appears, its tokens stored encrypted', async () => {
@@ -340,4 +345,79 @@ test('deleting an account asks first, then removes its card and its record', asy
   await clickUntil(button('确定', box), async () => (await messages()).includes('操作成功'), 'no success message')
   await settled(async () => !(await cards()).includes('星河定制'), 'the card stayed')
   assert.deepEqual(Object.keys(storedAccounts()).sort(), ['木棉工坊_tb', '青柠手作旗舰店_tb'].sort())
+})
+
+test('a renewal answered with success but no token keeps the stored record; the next account still renews', async () => {
+  // Accounts are renewed in file order: the second one's new record shows that the first was handled.
+  const [faulty, healthy] = ['木棉工坊_tb', '青柠手作旗舰店_tb']
+  assert.deepEqual(Object.keys(storedAccounts()), [faulty, healthy])
+  changeStoredAccount(faulty, { lastLoginTime: Date.now() - 106 * MINUTE })
+  changeStoredAccount(healthy, { lastLoginTime: Date.now() - 106 * MINUTE })
+  const before = storedAccounts()[faulty]
+  const refreshes = sandbox.exchanges('REFRESH_TOKEN').length
+  assert.equal(sandbox.faults.armCommand('REFRESH_TOKEN', 'no-token', 1), null)
+  await page('location.reload()')
+  await settled(() => Date.now() - storedAccounts()[healthy].lastLoginTime < MINUTE, 'the second account was not renewed', 15000)
+  assert.equal(sandbox.exchanges('REFRESH_TOKEN').length, refreshes + 2)
+  assert.deepEqual(storedAccounts()[faulty], before)
+})
+
+test('accounts.json cut in half: kept beside itself, the seller told where, and a sign-in saves beside the copy', async () => {
+  await stopApp()
+  const whole = fs.readFileSync(ACCOUNTS_FILE, 'utf8')
+  const half = whole.slice(0, whole.length >> 1)
+  fs.writeFileSync(ACCOUNTS_FILE, half)
+  await start('accounts-damaged')
+  const told = (text) => text.startsWith(`账号文件无法读取（内容不是完整的JSON），原文件已另存为: ${DATA_DIR}/accounts.json.damaged-`)
+  await settled(async () => (await messages()).some(told), `no message about the damaged file: ${await messages()}`)
+  assert.equal(keptCopies().length, 1)
+  const copy = keptCopies()[0]
+  assert.equal(fs.readFileSync(path.join(DATA_DIR, copy), 'utf8'), half)
+  assert.ok((await messages()).find(told).endsWith(copy))
+  assert.deepEqual(await cards(), [])
+  await app.screenshot('accounts-damaged-light')
+
+  const { link } = await signInThroughPage('2201000001')
+  await deliver(link)
+  await settled(async () => (await cards()).includes('青柠手作旗舰店'), 'no card for the shop signed in after the damage')
+  assert.deepEqual(Object.keys(storedAccounts()), ['青柠手作旗舰店_tb'])
+  assert.deepEqual(keptCopies(), [copy])
+  assert.equal(fs.readFileSync(path.join(DATA_DIR, copy), 'utf8'), half)
+  assert.equal((await messages()).filter(told).length, 1, 'the seller was told more than once')
+})
+
+test('with no browser the sign-in page cannot open: the seller is told its address; a damaged settings file is told too (dark)', async () => {
+  await stopApp()
+  fs.writeFileSync(CONFIG_FILE, `\uFEFF${fs.readFileSync(CONFIG_FILE, 'utf8')}`.slice(0, 40))
+  // No handler for web addresses at all: the desktop has nothing to open the page with.
+  const browserEntry = path.join(process.env.XDG_DATA_HOME, 'applications', 'accounts-browser.desktop')
+  fs.renameSync(browserEntry, `${browserEntry}.off`)
+  try {
+    await start('accounts-no-browser', { GTK_THEME: 'Adwaita:dark' })
+    const toldConfig = (text) => text.startsWith('下载设置文件无法读取（内容不是完整的JSON），原文件已另存为: ')
+    await settled(async () => (await messages()).some(toldConfig), `no message about the settings file: ${await messages()}`)
+    assert.equal(keptCopies().filter((name) => name.startsWith('download_config.json.damaged-')).length, 1)
+
+    const opened = browsed().length
+    await clickUntil(button('+ 添加新账号'), async () => (await visibleOverlays()) === 1, 'the type dialog did not open')
+    await clickXPath(button('淘天店', "//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='选择登录类型']]"))
+    const address = `${sandbox.settings.OAUTH_AUTHORIZE_URL}?response_type=code&`
+    await settled(async () => (await messages()).some((text) => text.startsWith(`无法打开浏览器，请复制以下地址到浏览器中打开: ${address}`)),
+      `the seller was not told: ${await messages()}`)
+    assert.equal(browsed().length, opened)
+    await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
+    await app.screenshot('accounts-damaged-dark')
+
+    // A copy is never replaced: names already taken for these seconds make the next one numbered.
+    const stamp = (ms) => new Date(ms).toLocaleString('sv').replace(/[-:]/g, '').replace(' ', '-')
+    const taken = Array.from({ length: 8 }, (_, i) => `download_config.json.damaged-${stamp(Date.now() + (i - 1) * 1000)}`)
+    for (const name of taken) fs.writeFileSync(path.join(DATA_DIR, name), name)
+    fs.writeFileSync(CONFIG_FILE, 'third')
+    const moved = await app.invoke('plugin:fs|set_aside', { path: 'vyn_data/download_config.json', options: { baseDir: 'AppData' } })
+    assert.match(moved, /download_config\.json\.damaged-\d{8}-\d{6}-2$/)
+    assert.equal(fs.readFileSync(moved, 'utf8'), 'third')
+    for (const name of taken) assert.equal(fs.readFileSync(path.join(DATA_DIR, name), 'utf8'), name)
+  } finally {
+    fs.renameSync(`${browserEntry}.off`, browserEntry)
+  }
 })

@@ -4,7 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { AccountStorage } from '@/services/accountStorage.js'
 import { autoDownloadService } from '@/services/autoDownloadService.js'
-import { installFakeNative, removeFakeNative } from '@/services/testing/fakeNative.js'
+import { APP_DATA_DIR, installFakeNative, removeFakeNative } from '@/services/testing/fakeNative.js'
 import Login from './Login.vue'
 
 const NOW = new Date('2025-03-01T08:00:00Z').getTime()
@@ -90,5 +90,22 @@ describe('the account page', { timeout: 30000 }, () => {
     await flushPromises()
     expect(page.findAll('.account-card')).toHaveLength(1)
     expect(Object.keys(native.json('accounts.json').currentAccount)).toEqual(['old_dy'])
+  })
+
+  it('tells once, until closed, where an accounts file that could not be read was kept', async () => {
+    const half = native.file('accounts.json').slice(0, 40)
+    native.putFile('accounts.json', half)
+    const page = mount(Login, { global: { plugins: [createPinia(), ElementPlus], stubs: { teleport: true } } })
+    const shown = () => [...document.querySelectorAll('.el-message__content')].map((m) => m.textContent)
+    await vi.waitFor(() => expect(shown()).toHaveLength(1), SLOW)
+    const copy = Object.keys(Object.fromEntries(native.files)).find((name) => name.includes('.damaged-'))
+    expect(native.files.get(copy)).toBe(half)
+    expect(shown()[0]).toBe(`账号文件无法读取（内容不是完整的JSON），原文件已另存为: ${APP_DATA_DIR}/${copy}`)
+    expect(document.querySelector('.el-message .el-message__closeBtn')).not.toBeNull()
+    await vi.waitFor(() => expect(native.file('download_config.json')).toBeDefined(), SLOW)
+    await flushPromises()
+    expect(page.findAll('.account-card')).toHaveLength(0)
+    expect(shown()).toHaveLength(1)
+    page.unmount()
   })
 })

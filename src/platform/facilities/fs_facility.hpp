@@ -13,8 +13,7 @@ class FsFacility final : public Facility {
   std::string name() const override { return "fs"; }
   // Every operation call() answers: the permission set allows exactly these.
   static const std::set<std::string>& served() {
-    static const std::set<std::string> operations{"exists", "mkdir", "read_text_file", "set_aside",
-                                                    "write_text_file"};
+    static const std::set<std::string> operations{"exists", "mkdir", "read_text_file", "set_aside", "write_text_file"};
     return operations;
   }
   void call(Application& app, FacilityCall call) override;

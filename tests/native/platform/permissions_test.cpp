@@ -81,6 +81,8 @@ TEST(Permissions, decides_each_call) {
       {"download_config.json may be written",
        request("fs", "write_text_file", "float", kAppData + "/vyn_data/download_config.json"), std::nullopt},
       {"the data folder may be made", request("fs", "mkdir", "main", kAppData + "/vyn_data"), std::nullopt},
+      {"only the two files may be set aside", request("fs", "set_aside", "main", kAppData + "/vyn_data/other.json"),
+       "fs.set_aside not allowed on this path"},
       {"another file of that folder", request("fs", "read_text_file", "main", kAppData + "/vyn_data/other.json"),
        "fs.read_text_file not allowed on this path"},
       {"a file below it", request("fs", "read_text_file", "main", kAppData + "/vyn_data/x/accounts.json"),
