@@ -2,7 +2,7 @@
 import { exists, readTextFile } from '../shell/fs.js'
 import { appDataDir } from '../shell/path.js'
 import { accountKey } from './accountKey.js'
-import { ACCOUNTS_FILE, IN_APP_DATA, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
+import { ACCOUNTS_FILE, IN_APP_DATA, isMissingFile, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
 import { setAsideDamagedFile } from './damagedFiles.js'
 import { serialised } from './fileQueue.js'
 import { TokenCipherClient } from './tokenCipherClient.js'
@@ -60,7 +60,7 @@ async function loadFile() {
   try {
     text = await readTextFile(ACCOUNTS_FILE, IN_APP_DATA)
   } catch (error) {
-    if (!/not found|does not exist/.test(reasonOf(error))) return damaged(error)
+    if (!isMissingFile(error)) return damaged(error)
     text = ''
   }
   if (!text.trim()) return { data: emptyFile() }

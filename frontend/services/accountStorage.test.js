@@ -114,11 +114,12 @@ describe('saveAccount', () => {
 describe('a read error', () => {
   const intact = JSON.stringify({ currentAccount: { keep_tb: { nick: 'keep', access_token: 'sealed-x' } } }, null, 2)
 
-  it('counts a read error that says the file is not found as an empty file', async () => {
+  it.each(['file not found', 'failed to open file: No such file or directory'])('"%s" counts as an empty file, not damage', async (failure) => {
     native.putFile('accounts.json', intact)
-    native.fail('plugin:fs|read_text_file', 'file not found')
+    native.fail('plugin:fs|read_text_file', failure, 1)
     await AccountStorage.saveAccount('new', { nick: 'new' })
     expect(Object.keys(native.json('accounts.json').currentAccount)).toEqual(['new_tb'])
+    expect(native.writes).toEqual(['vyn_data/accounts.json'])
   })
 })
 

@@ -27,6 +27,10 @@ export function parseJson(text) {
   }
 }
 
+// A read that failed because the file is not there (it may have been set aside since it was
+// checked): the same as no file, not damage.
+export const isMissingFile = (error) => /not found|does not exist|No such file/.test(reasonOf(error))
+
 // The message of an error, or the error itself as text (native failures are plain strings).
 export function reasonOf(error) {
   return error?.message ?? String(error)

@@ -3,7 +3,7 @@
 import { open } from '../shell/dialog.js'
 import { exists, readTextFile } from '../shell/fs.js'
 import { downloadDir } from '../shell/path.js'
-import { DOWNLOAD_CONFIG_FILE, IN_APP_DATA, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
+import { DOWNLOAD_CONFIG_FILE, IN_APP_DATA, isMissingFile, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
 import { setAsideDamagedFile } from './damagedFiles.js'
 import { serialised } from './fileQueue.js'
 
@@ -110,7 +110,7 @@ async function loadConfig(key) {
   try {
     text = await readTextFile(DOWNLOAD_CONFIG_FILE, IN_APP_DATA)
   } catch (error) {
-    if (!/not found|does not exist/.test(reasonOf(error))) return damaged(error)
+    if (!isMissingFile(error)) return damaged(error)
     text = ''
   }
   if (text.trim() === '') return { config: fallbackConfig(), writable: true }
