@@ -386,18 +386,24 @@ test('accounts.json cut in half: kept beside itself, the seller told where, and 
   assert.equal((await messages()).filter(told).length, 1, 'the seller was told more than once')
 })
 
-test('with no browser the sign-in page cannot open: the seller is told its address; a damaged settings file is told too (dark)', async () => {
+test('a damaged settings file is kept and told on the page in the dark scheme too', async () => {
   await stopApp()
   fs.writeFileSync(CONFIG_FILE, `\uFEFF${fs.readFileSync(CONFIG_FILE, 'utf8')}`.slice(0, 40))
+  await start('accounts-damaged-dark', { GTK_THEME: 'Adwaita:dark' })
+  const told = (text) => text.startsWith(`下载设置文件无法读取（内容不是完整的JSON），原文件已另存为: ${DATA_DIR}/download_config.json.damaged-`)
+  await settled(async () => (await messages()).some(told), `no message about the settings file: ${await messages()}`)
+  assert.equal(keptCopies().filter((name) => name.startsWith('download_config.json.damaged-')).length, 1)
+  assert.equal(await page("return getComputedStyle(document.querySelector('.login-page')).backgroundColor"), 'rgb(18, 18, 18)')
+  await app.screenshot('accounts-damaged-dark')
+})
+
+test('with no browser the sign-in page cannot open: the seller is told its address', async () => {
+  await stopApp()
   // No handler for web addresses at all: the desktop has nothing to open the page with.
   const browserEntry = path.join(process.env.XDG_DATA_HOME, 'applications', 'accounts-browser.desktop')
   fs.renameSync(browserEntry, `${browserEntry}.off`)
   try {
-    await start('accounts-no-browser', { GTK_THEME: 'Adwaita:dark' })
-    const toldConfig = (text) => text.startsWith('下载设置文件无法读取（内容不是完整的JSON），原文件已另存为: ')
-    await settled(async () => (await messages()).some(toldConfig), `no message about the settings file: ${await messages()}`)
-    assert.equal(keptCopies().filter((name) => name.startsWith('download_config.json.damaged-')).length, 1)
-
+    await start('accounts-no-browser')
     const opened = browsed().length
     await clickUntil(button('+ 添加新账号'), async () => (await visibleOverlays()) === 1, 'the type dialog did not open')
     await clickXPath(button('淘天店', "//div[contains(@class,'el-dialog')][.//span[normalize-space(.)='选择登录类型']]"))
@@ -406,7 +412,7 @@ test('with no browser the sign-in page cannot open: the seller is told its addre
       `the seller was not told: ${await messages()}`)
     assert.equal(browsed().length, opened)
     await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
-    await app.screenshot('accounts-damaged-dark')
+    await app.screenshot('accounts-no-browser')
 
     // A copy is never replaced: names already taken for these seconds make the next one numbered.
     const stamp = (ms) => new Date(ms).toLocaleString('sv').replace(/[-:]/g, '').replace(' ', '-')
