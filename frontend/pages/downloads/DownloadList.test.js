@@ -99,7 +99,7 @@ describe('lists', () => {
     const finishedAt = new Date(2026, 0, 2, 3, 4, 5).getTime()
     native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [done('dated', { finishedAt }), done('undated')] } }))
     const wrapper = await finishedTab(await page())
-    const timeOf = (id) => wrapper.findAll('.el-table__body-wrapper tr').find((row) => row.text().includes(`${id}.zip`)).findAll('td')[3].text()
+    const timeOf = (id) => wrapper.findAll('.el-table__body-wrapper tr').find((row) => new RegExp(`\\b${id}\\.zip`).test(row.text())).findAll('td')[3].text()
     await until(() => expect(timeOf('dated')).toBe(new Date(finishedAt).toLocaleString()))
     expect(timeOf('undated')).toBe('-')
   })
