@@ -394,8 +394,10 @@ test('a tick stays while the picture lists arrive, and goes with a new list', as
   assert.equal(await page.count('.foot-row .el-checkbox.is-checked'), 0)
 })
 
-test('a server that ignores the page size: of 5,000 orders in the reply the page draws its 15', async () => {
+test('a server that ignores the page size: of 5,000 orders in the reply the page draws the 30 chosen', async () => {
   await search('')
+  await page.choose('.pager .el-select', '30条/页')
+  await page.settled()
   const listed = shop.orders
   const older = Array.from({ length: 5000 - listed.length }, (_, i) => ({ ...listed[i % listed.length], tid: String(3970000000000000000n + BigInt(i)) }))
   shop.orders = [...listed, ...older]
@@ -403,7 +405,7 @@ test('a server that ignores the page size: of 5,000 orders in the reply the page
   try {
     await page.click('.search-button', { text: '查询/刷新' })
     await page.settled()
-    assert.deepEqual(await cardTids(), listed.slice(0, 15).map((o) => String(o.tid)))
+    assert.deepEqual(await cardTids(), listed.slice(0, 30).map((o) => String(o.tid)))
     assert.equal(await totalShown(), '共 5000 条')
   } finally {
     shop.orders = listed
@@ -427,6 +429,10 @@ test('with the order server stopped the page says the list did not load, never t
     assert.equal(await page.count('.order-card'), 0)
     assert.equal(await page.count('.el-empty', { text: '暂无订单', partial: true }), 0)
     await app.screenshot('orders-server-stopped')
+    // The failure stays on the page once its message has gone.
+    await waitFor(async () => (await page.count('.el-message')) === 0, 'the message to fade')
+    assert.equal(await page.count('.load-failed'), 1)
+    await app.screenshot('orders-server-stopped-later')
   } finally {
     await sandbox.startOrderServer()
   }
