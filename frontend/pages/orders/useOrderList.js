@@ -15,7 +15,7 @@ export const PACK_CHECK_MS = 2000
 export const PACK_CHECKS = 30
 
 // A server that ignores the page size must not make the page draw thousands of cards.
-export const pageOf = (list, pageSize) => list.slice(0, pageSize)
+const pageOf = (list, pageSize) => list.slice(0, pageSize)
 
 export function useOrderList(context) {
   const search = reactive(emptySearch())
@@ -31,6 +31,7 @@ export function useOrderList(context) {
   // list after a failure is no empty shop.
   const loadState = ref('pending')
   const packChecks = new Set()
+  let disposed = false
 
   function clearSelection() {
     checkedOrders.value = []
@@ -129,7 +130,6 @@ export function useOrderList(context) {
     packChecks.add(timer)
   }
 
-  let disposed = false
   onScopeDispose(() => {
     disposed = true
     for (const timer of packChecks) clearTimeout(timer)
