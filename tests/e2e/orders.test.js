@@ -230,14 +230,15 @@ test('an export with a 200-character text arrives under a name the file system t
     const fileName = `${listed.split('\n')[1]}`
     assert.ok(fileName.endsWith('.zip') && fileName.includes('福'), fileName)
     assert.ok(Buffer.byteLength(fileName) <= 255, `${Buffer.byteLength(fileName)} bytes`)
+    const shown = await page.watchMessages()
     await page.click('.el-dialog .el-button', { text: '下载' })
-    await page.message('已添加到下载列表')
+    await shown.wait('已添加到下载列表')
     await exists(path.join(exportDir, fileName))
     await waitFor(() => sandbox.exchanges('DOWNLOAD_ORDER_PIC').slice(refused).includes('📨 DOWNLOAD_ORDER_PIC -> fail'), 'the refused mark')
     await sleep(500)
     assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], /图片已打包\s*\/\s*未下载/)
     assert.equal(order.imgdownload, false)
-    assert.ok(!(await page.texts('.el-message__content')).some((text) => text.includes('打开文件失败')))
+    assert.ok(!(await shown.seen()).some((text) => text.includes('打开文件失败')))
   } finally {
     sandbox.faults.clear()
   }
@@ -375,7 +376,7 @@ test('a tick stays while the picture lists arrive, and goes with a new list', as
   const ticked = () => page.script('return [...document.querySelectorAll(".order-card")].filter((c) => c.querySelector(".order-check.is-checked")).map((c) => c.dataset.tid)')
   const loading = () => page.count(`${card(order.tid)} .shimmer`)
   // The session carries one exchange at a time: each held picture list holds the next one back.
-  sandbox.orderFaults.holdReplies('TRADE_IMG_LIST', 4000)
+  sandbox.faults.holdReplies('TRADE_IMG_LIST', 4000)
   try {
     await page.type('.keyword-input input.el-input__inner', `${order.tid}\uE007`)
     await page.settled()
@@ -386,7 +387,7 @@ test('a tick stays while the picture lists arrive, and goes with a new list', as
     assert.deepEqual(await ticked(), [String(order.tid)])
     assert.equal(await page.count('.foot-row .el-checkbox.is-checked'), 1)
   } finally {
-    sandbox.orderFaults.clear()
+    sandbox.faults.holdReplies('TRADE_IMG_LIST', 0)
   }
   await page.click('.search-button', { text: '查询/刷新' })
   await page.settled()
@@ -401,7 +402,7 @@ test('a server that ignores the page size: of 5,000 orders in the reply the page
   const listed = shop.orders
   const older = Array.from({ length: 5000 - listed.length }, (_, i) => ({ ...listed[i % listed.length], tid: String(3970000000000000000n + BigInt(i)) }))
   shop.orders = [...listed, ...older]
-  sandbox.orderFaults.ignorePageSize = true
+  sandbox.faults.ignorePageSize = true
   try {
     await page.click('.search-button', { text: '查询/刷新' })
     await page.settled()
@@ -409,7 +410,7 @@ test('a server that ignores the page size: of 5,000 orders in the reply the page
     assert.equal(await totalShown(), '共 5000 条')
   } finally {
     shop.orders = listed
-    sandbox.orderFaults.clear()
+    sandbox.faults.ignorePageSize = false
   }
   await page.click('.search-button', { text: '查询/刷新' })
   await page.settled()
