@@ -276,7 +276,8 @@ test('after a restart with the same home: nothing downloading, every download fi
   const shown = await page(`return [...document.querySelectorAll('.el-table__body-wrapper .el-table__row')]
     .map((row) => [row.querySelector('.file-name').innerText, row.querySelectorAll('td')[3].innerText.trim()])`)
   for (const entry of own) {
-    const time = await page('return new Date(arguments[0]).toLocaleString()', [entry.finishedAt])
+    const time = await page(`return new Date(arguments[0]).toLocaleString('zh-CN', { year: 'numeric', month: '2-digit',
+      day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' })`, [entry.finishedAt])
     const row = shown.find(([name]) => name.startsWith(entry.final_file_name_actual))
     assert.deepEqual(row?.[1], time, `${entry.final_file_name_actual}: ${JSON.stringify(shown)}`)
   }
