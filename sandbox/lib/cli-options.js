@@ -1,5 +1,5 @@
 'use strict';
-const FLAGS = { '--any-ports': 'anyPorts', '--close-after-reply': 'closeAfterReply', '--verbose': 'verbose' };
+const FLAGS = { '--any-ports': 'anyPorts', '--close-after-reply': 'closeAfterReply', '--ignore-page-size': 'ignorePageSize', '--verbose': 'verbose' };
 const VALUES = {
   '--settings': ['settingsFile', String], '--port-file': ['portFile', String], '--token-file': ['tokenFile', String],
   '--cache-dir': ['cacheDir', String], '--rate': ['rate', Number], '--seed': ['seed', Number],

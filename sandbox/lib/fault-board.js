@@ -12,6 +12,22 @@ class FaultBoard {
     this.rates = new Map();
     this.commands = new Map();
     this.refused = new Map();
+    this.delays = new Map();
+    // The order server answers every matching order from the page's first on.
+    this.ignorePageSize = false;
+  }
+
+  // The order server's replies to `command` leave `ms` after their request came; 0
+  // sends them at once again.
+  holdReplies(command, ms) {
+    if (!Number.isInteger(ms) || ms < 0) return 'ms must be a whole number';
+    if (ms === 0) this.delays.delete(command);
+    else this.delays.set(command, ms);
+    return null;
+  }
+
+  delayOf(command) {
+    return this.delays.get(command) ?? 0;
   }
 
   armCommand(command, fault, times) {
@@ -82,6 +98,8 @@ class FaultBoard {
     this.rates.clear();
     this.refused.clear();
     this.commands.clear();
+    this.delays.clear();
+    this.ignorePageSize = false;
   }
 }
 

@@ -50,7 +50,7 @@ const SIGN_IN_COMMANDS = {
 
 const SHOP_COMMANDS = {
   GET_TRADES_SOLD_NEW(ctx) {
-    const result = queryOrders(ctx.shop.orders, ctx.data);
+    const result = queryOrders(ctx.shop.orders, ctx.data, { ignorePageSize: ctx.faults?.ignorePageSize });
     return result.error ? fail(result.error) : ok(result);
   },
   GET_ORDER_TID: withOrder('tid', (ctx, order) => ok({ info: order })),
@@ -143,7 +143,7 @@ function runCommand(request, { state, tokens, faults }) {
   if (!shop) return fail('access_token无效，请重新授权');
   const refusal = faults?.refusal(command);
   if (refusal) return fail(refusal);
-  return SHOP_COMMANDS[command]({ data, token, shop, state });
+  return SHOP_COMMANDS[command]({ data, token, shop, state, faults });
 }
 
 const COMMAND_NAMES = [...Object.keys(SIGN_IN_COMMANDS), ...Object.keys(SHOP_COMMANDS)];

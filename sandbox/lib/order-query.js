@@ -58,13 +58,15 @@ function readQuery(data) {
   return { pageNo, pageSize, tests };
 }
 
-// Orders are kept newest first, as the marketplace lists them.
-function queryOrders(orders, data) {
+// Orders are kept newest first, as the marketplace lists them. A server that
+// `ignorePageSize` answers every matching order from the page's first one on.
+function queryOrders(orders, data, { ignorePageSize = false } = {}) {
   const query = readQuery(data);
   if (query.error) return query;
   const matching = orders.filter((o) => query.tests.every((test) => test(o)));
   const start = (query.pageNo - 1) * query.pageSize;
-  return { order_list: matching.slice(start, start + query.pageSize), total_num: matching.length };
+  const end = ignorePageSize ? matching.length : start + query.pageSize;
+  return { order_list: matching.slice(start, end), total_num: matching.length };
 }
 
 module.exports = { queryOrders };

@@ -18,6 +18,7 @@ function replyBytes(result) {
 // `closeAfterReply`.
 function serveOrders(server, { context, closeAfterReply, log }) {
   const sockets = new Set();
+  const held = new Set();
   server.on('connection', (socket) => {
     sockets.add(socket);
     socket.on('close', () => sockets.delete(socket));
@@ -52,11 +53,23 @@ function serveOrders(server, { context, closeAfterReply, log }) {
       log(`📨 ${COMMAND_NAMES.includes(name) || name === 'connect' || name === 'ping' ? name : '?'} -> ${result.success ? 'ok' : 'fail'}`);
     }
     const bytes = replyBytes(result);
-    if (closeAfterReply) socket.end(bytes);
-    else socket.write(bytes);
+    const send = () => {
+      if (socket.destroyed) return;
+      if (closeAfterReply) socket.end(bytes);
+      else socket.write(bytes);
+    };
+    const delay = context.faults ? context.faults.delayOf(request && request.command) : 0;
+    if (delay === 0) return send();
+    const timer = setTimeout(() => {
+      held.delete(timer);
+      send();
+    }, delay);
+    held.add(timer);
   }
 
   return () => {
+    for (const timer of held) clearTimeout(timer);
+    held.clear();
     for (const socket of sockets) socket.destroy();
   };
 }

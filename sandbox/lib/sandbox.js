@@ -35,15 +35,18 @@ const closeServer = (server) => new Promise((resolve) => {
 // Starts the order server and the HTTP servers of the settings. Options:
 // settingsFile, anyPorts (OS-chosen ports), closeAfterReply, rate (bytes/s),
 // seed, packDelayMs, tokenLifetimeS, tokenFile, cacheDir, log (a line writer),
-// bulkOrders (a further shop of that many packed template orders).
+// bulkOrders (a further shop of that many packed template orders), ignorePageSize.
 // Answers {settings: the addresses as served, imageNodePort, addresses (host:port
 // of every server, the order server first), state, tokens, faults (for tests that
-// read the shops back, issue tokens or arm faults in process), stop()}.
+// read the shops back, issue tokens or arm faults in process),
+// stopOrderServer() and startOrderServer() (the order server alone goes away and
+// comes back on its port), stop()}.
 async function startSandbox(options = {}) {
   const original = S.readSettings(options.settingsFile);
   const listeners = S.listenAddresses(original);
   const bound = [];
   const stopSockets = [];
+  let closeOrderSockets = () => {};
   let state;
   const stop = async () => {
     if (state) state.stop();
@@ -63,6 +66,7 @@ async function startSandbox(options = {}) {
     state = new ShopState({ shops, archiveDir, packDelayMs: options.packDelayMs ?? 3000 });
     const tokens = new TokenRegistry({ appKey: settings.OAUTH_CLIENT_ID, accessLifetimeS: options.tokenLifetimeS ?? 7200, file: options.tokenFile });
     const faults = new FaultBoard();
+    faults.ignorePageSize = options.ignorePageSize === true;
     const routes = [
       ...fileRoutes({ settings, state, faults, rate: options.rate }),
       ...signInRoutes({ settings, state, tokens }),
@@ -72,13 +76,25 @@ async function startSandbox(options = {}) {
     const route = createRouter({ settings: original, routes, faults, log: options.log });
     for (const { listener, server } of bound) {
       if (listener.kind === 'order') {
-        stopSockets.push(serveOrders(server, { context: { state, tokens, faults }, closeAfterReply: options.closeAfterReply, log: options.log }));
+        closeOrderSockets = serveOrders(server, { context: { state, tokens, faults }, closeAfterReply: options.closeAfterReply, log: options.log });
+        stopSockets.push(closeOrderSockets);
       } else {
         server.on('request', (req, res) => route(listener.key, req, res));
       }
     }
     const addresses = listeners.map((l) => `${l.host}:${ports.get(l.key)}`);
-    return { settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, state, tokens, faults, stop };
+    const order = bound.find(({ listener }) => listener.kind === 'order');
+    const stopOrderServer = async () => {
+      closeOrderSockets();
+      await closeServer(order.server);
+    };
+    const startOrderServer = async () => {
+      if (!order.server.listening) await listen(order.server, order.listener.host, ports.get(order.listener.key));
+    };
+    return {
+      settings, imageNodePort: ports.get(S.originOf(original, 'IMAGE_NODE_HOST')), addresses, state, tokens, faults,
+      stopOrderServer, startOrderServer, stop,
+    };
   } catch (error) {
     await stop();
     throw error;

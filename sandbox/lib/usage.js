@@ -8,6 +8,7 @@ const OPTIONS = [
   ['--any-ports', 'let the system choose every port (for tests); see --port-file'],
   ['--port-file F', 'write the settings as served (same keys, real ports) to F as JSON,\n                       plus SANDBOX_IMAGE_NODE_PORT, before the ready line'],
   ['--close-after-reply', 'close each order server connection after its reply'],
+  ['--ignore-page-size', 'answer every matching order from the page\'s first on, whatever page_size says'],
   ['--rate N', 'send file bodies at N bytes per second'],
   ['--seed N', 'sample data seed (default 1)'],
   ['--pack-delay-ms N', 'time a pack request takes (default 3000)'],

@@ -327,3 +327,29 @@ test('a "no-token" fault armed for a sign-in command answers success without a t
   assert.equal((await fetch(control, { method: 'DELETE' })).status, 200);
   assert.equal(sandbox.faults.takeCommand('EXCHANGE_TOKEN'), undefined);
 });
+
+test('order server faults: the page size ignored, replies held back, the server stopped and started again', async () => {
+  const page = (size) => send('GET_TRADES_SOLD_NEW', { page_no: 2, page_size: size });
+  sandbox.faults.ignorePageSize = true;
+  const ignored = await page(15);
+  assert.deepEqual([ignored.data.order_list.length, ignored.data.total_num], [150 - 15, 150]);
+  sandbox.faults.clear();
+  assert.equal((await page(15)).data.order_list.length, 15);
+
+  assert.equal(sandbox.faults.holdReplies('TRADE_IMG_LIST', 300), null);
+  const connection = orderConnection(port);
+  try {
+    const asked = Date.now();
+    const held = connection.send({ command: 'TRADE_IMG_LIST', token: token.access_token, data: { url_list: [] } });
+    assert.equal((await held).data.success, true);
+    assert.ok(Date.now() - asked >= 290, 'the reply left early');
+  } finally {
+    connection.close();
+    sandbox.faults.clear();
+  }
+
+  await sandbox.stopOrderServer();
+  await assert.rejects(command(port, { action: 'ping', timestamp: 1 }), /ECONNREFUSED/);
+  await sandbox.startOrderServer();
+  assert.equal((await send('GET_TRADES_SOLD_NEW', { page_no: 1, page_size: 15 })).success, true, 'the same token still counts');
+});

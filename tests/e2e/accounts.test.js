@@ -7,6 +7,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, test } from 'node:test'
 import { appDataDir, launchApp, startApp, waitUntil } from './lib/app.js'
+import { watchMessages } from './lib/messages.js'
 import { startSandbox } from './lib/sandbox.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
@@ -211,14 +212,16 @@ test('automatic download settings: a folder is required, saved settings show on 
   await clickUntil(`${dialog}//div[contains(@class,'el-switch')]`,
     async () => (await texts('.settings-state')).includes('已开启'), 'the switch did not turn on')
   await app.screenshot('accounts-settings')
-  await clickUntil(button('保存设置', dialog), async () => (await messages()).includes('请选择文件下载地址'), 'no refusal')
+  const refused = await watchMessages(app.session)
+  await clickUntil(button('保存设置', dialog), async () => (await refused.seen()).includes('请选择文件下载地址'), 'no refusal')
 
   const folder = path.join(process.env.HOME, '自动下载')
   fs.mkdirSync(folder, { recursive: true })
   await clickXPath(button('浏览', dialog))
   await pickFolder(folder)
   await settled(() => page("return document.querySelector('.settings-path input').value === arguments[0]", [folder]), 'the folder was not taken')
-  await clickUntil(button('保存设置', dialog), async () => (await messages()).includes('自动下载设置已保存'), 'not saved')
+  const saved = await watchMessages(app.session)
+  await clickUntil(button('保存设置', dialog), async () => (await saved.seen()).includes('自动下载设置已保存'), 'not saved')
   await settled(async () => (await visibleOverlays()) === 0, 'the dialog stayed')
   await settled(async () => /自动下载已开启[\s\S]*自动下载间隔: 30秒/.test((await texts('.account-card'))[0]), 'the card does not show the settings')
   const config = JSON.parse(fs.readFileSync(path.join(appDataDir, 'vyn_data', 'download_config.json'), 'utf8'))
@@ -248,8 +251,9 @@ test('the same link delivered twice is exchanged once; a refused exchange shows 
   assert.equal(sandbox.exchanges('EXCHANGE_TOKEN').length, before + 1, 'the same link was exchanged again')
   assert.deepEqual(await messages(), [])
 
+  const refused = await watchMessages(app.session)
   await deliver('quillora://oauth/callback?nick=%E6%98%9F%E6%B2%B3%E5%AE%9A%E5%88%B6&token=sbxc_forged&type=tb&seller_id=2201000003')
-  await settled(async () => (await messages()).includes('授权码无效或已使用'), `no refusal shown: ${await messages()}`)
+  await settled(async () => (await refused.seen()).includes('授权码无效或已使用'), `no refusal shown: ${await refused.seen()}`)
   assert.equal((await cards()).length, 3)
 })
 
@@ -342,7 +346,8 @@ test('deleting an account asks first, then removes its card and its record', asy
   assert.equal((await cards()).length, 3)
 
   await clickUntil(button('删除账号', cardOf('星河定制')), boxShown, 'no confirm box')
-  await clickUntil(button('确定', box), async () => (await messages()).includes('操作成功'), 'no success message')
+  const done = await watchMessages(app.session)
+  await clickUntil(button('确定', box), async () => (await done.seen()).includes('操作成功'), 'no success message')
   await settled(async () => !(await cards()).includes('星河定制'), 'the card stayed')
   assert.deepEqual(Object.keys(storedAccounts()).sort(), ['木棉工坊_tb', '青柠手作旗舰店_tb'].sort())
 })

@@ -9,6 +9,7 @@ import { after, before, test } from 'node:test'
 import { fileURLToPath } from 'node:url'
 import { appDataDir, outputDir, startApp, waitUntil } from './lib/app.js'
 import { FLOAT_PAGE, MAIN_PAGE, usePage } from './lib/front_end.js'
+import { watchMessages } from './lib/messages.js'
 import { startSandbox } from './lib/sandbox.js'
 import { clientNamed } from './lib/x11.js'
 
@@ -275,7 +276,8 @@ test('after a restart with the same home: nothing downloading, every download fi
   const shown = await page(`return [...document.querySelectorAll('.el-table__body-wrapper .el-table__row')]
     .map((row) => [row.querySelector('.file-name').innerText, row.querySelectorAll('td')[3].innerText.trim()])`)
   for (const entry of own) {
-    const time = await page('return new Date(arguments[0]).toLocaleString()', [entry.finishedAt])
+    const time = await page(`return new Date(arguments[0]).toLocaleString('zh-CN', { year: 'numeric', month: '2-digit',
+      day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit', hourCycle: 'h23' })`, [entry.finishedAt])
     const row = shown.find(([name]) => name.startsWith(entry.final_file_name_actual))
     assert.deepEqual(row?.[1], time, `${entry.final_file_name_actual}: ${JSON.stringify(shown)}`)
   }
@@ -297,8 +299,9 @@ test('a finished download opens its extracted folder; one is deleted, then all a
   assert.deepEqual(await messages(), [])
 
   const before = historyIds()
+  const deleted = await watchMessages(app.session)
   await clickXPath(button('删除', rowOf(first)), 'the delete button')
-  await settled(async () => (await messages()).includes('历史记录已删除'), 'no success message')
+  await settled(async () => (await deleted.seen()).includes('历史记录已删除'), 'no success message')
   await settled(async () => !(await texts('.el-table__body-wrapper .file-name')).some((name) => name.startsWith(first)), 'the row stayed')
   assert.equal(historyIds().length, before.length - 1)
 
@@ -308,12 +311,13 @@ test('a finished download opens its extracted folder; one is deleted, then all a
   // The box fades in: a click during that may miss, so click until it is no longer shown.
   const boxShown = () => page(`return [...document.querySelectorAll('.el-message-box')]
     .some((box) => box.getBoundingClientRect().width > 0 && getComputedStyle(box).visibility !== 'hidden')`)
+  const cleared = await watchMessages(app.session)
   await settled(async () => {
     if (await boxShown()) await clickXPath(button('确定', `//div[${byClass('el-message-box')}]`))
     await new Promise((resolve) => setTimeout(resolve, 500))
     return !(await boxShown())
   }, 'the confirm box did not take the click')
-  await settled(async () => (await messages()).includes('已清空全部记录'), 'no cleared message')
+  await settled(async () => (await cleared.seen()).includes('已清空全部记录'), 'no cleared message')
   assert.deepEqual(historyIds(), [])
   await settled(async () => (await texts('.empty-text')).includes('暂无已完成任务'), 'finished rows stayed')
 })

@@ -51,8 +51,7 @@ const pictureLines = (order) => (order?.orders ?? []).filter((line) => {
   }
 }).length
 
-// A load is over once the list is drawn and every line's picture list has come back: each of
-// those replies changes the listed orders, and so empties the selection.
+// A load is over once the list is drawn and every line's picture list has come back.
 async function search(keyword, type = '单号') {
   const asked = sandbox.exchanges('TRADE_IMG_LIST').length
   await page.choose('.keyword-input .el-select', type)
@@ -180,9 +179,18 @@ test('an expanded order shows its customisation pictures, loaded from the image 
 test('packing a settled unpacked order turns its header to "图片已打包"', async () => {
   const order = shop.orders.find((o) => o.c2btype === 'vyn' && !o.imgzip && minutesOld(o) > 10 && sandbox.state.hasPictures(shop, o))
   await search(String(order.tid))
-  await page.click(`${card(order.tid)} .order-header .el-button`, { text: '打包' })
-  await page.message('订单正打包中，请稍后刷新页面重新查看')
-  await waitFor(async () => (await page.texts(`${card(order.tid)} .order-header`))[0].includes('图片已打包'), '图片已打包')
+  // Packing outlasts the first re-read: the card follows the order until it reads packed.
+  sandbox.state.packDelayMs = 2500
+  try {
+    const shown = await page.watchMessages()
+    await page.click(`${card(order.tid)} .order-header .el-button`, { text: '打包' })
+    await shown.wait('订单正打包中，请稍后刷新页面重新查看')
+    await page.settled()
+    assert.equal(order.imgzip, false, 'packed before the page read it again')
+    await waitFor(async () => (await page.texts(`${card(order.tid)} .order-header`))[0].includes('图片已打包'), '图片已打包')
+  } finally {
+    sandbox.state.packDelayMs = 0
+  }
   assert.equal(order.imgzip, true)
 })
 
@@ -198,8 +206,9 @@ test('exporting one order through the download dialog saves its archive and mark
   await answerFolderPicker(exportDir)
   await page.click('.el-dialog .el-button', { text: '浏览...' })
   await waitFor(async () => (await page.script('return document.querySelector(".el-dialog input").value')) === exportDir, 'the chosen folder')
+  const shown = await page.watchMessages()
   await page.click('.el-dialog .el-button', { text: '下载' })
-  await page.message('已添加到下载列表')
+  await shown.wait('已添加到下载列表')
   await exists(path.join(exportDir, `${name}.zip`))
   await waitFor(async () => /图片已打包\s*\/\s*已下载/.test((await page.texts(`${card(order.tid)} .order-header`))[0]), '已下载')
   assert.equal(order.imgdownload, true)
@@ -221,14 +230,15 @@ test('an export with a 200-character text arrives under a name the file system t
     const fileName = `${listed.split('\n')[1]}`
     assert.ok(fileName.endsWith('.zip') && fileName.includes('福'), fileName)
     assert.ok(Buffer.byteLength(fileName) <= 255, `${Buffer.byteLength(fileName)} bytes`)
+    const shown = await page.watchMessages()
     await page.click('.el-dialog .el-button', { text: '下载' })
-    await page.message('已添加到下载列表')
+    await shown.wait('已添加到下载列表')
     await exists(path.join(exportDir, fileName))
     await waitFor(() => sandbox.exchanges('DOWNLOAD_ORDER_PIC').slice(refused).includes('📨 DOWNLOAD_ORDER_PIC -> fail'), 'the refused mark')
     await sleep(500)
     assert.match((await page.texts(`${card(order.tid)} .order-header`))[0], /图片已打包\s*\/\s*未下载/)
     assert.equal(order.imgdownload, false)
-    assert.ok(!(await page.texts('.el-message__content')).some((text) => text.includes('打开文件失败')))
+    assert.ok(!(await shown.seen()).some((text) => text.includes('打开文件失败')))
   } finally {
     sandbox.faults.clear()
   }
@@ -240,8 +250,9 @@ test('the ticked orders export only their packed Quillora archives', async () =>
   const tick = (o) => page.click(`${card(o.tid)} .order-check`)
   await tick(fresh1)
   await tick(fresh2)
+  const refused = await page.watchMessages()
   await page.click('.foot-row .el-button', { text: '导出勾选图片' })
-  await page.message('没有符合条件的订单可导出')
+  await refused.wait('没有符合条件的订单可导出')
   await page.settled()
   const packed = orderAt(27)
   await tick(packed)
@@ -252,8 +263,9 @@ test('the ticked orders export only their packed Quillora archives', async () =>
   assert.match(files[0], new RegExp(`^将下载文件：\\n.*_${packed.tid}(_|$)`))
   // The dialog opens at the folder chosen last time.
   assert.equal(await page.script('return document.querySelector(".el-dialog input").value'), exportDir)
+  const queued = await page.watchMessages()
   await page.click('.el-dialog .el-button', { text: '下载' })
-  await page.message('已添加到下载列表')
+  await queued.wait('已添加到下载列表')
   const fileName = `${files[0].split('\n')[1]}.zip`
   await exists(path.join(exportDir, fileName))
   assert.equal(fs.existsSync(path.join(exportDir, fileName)), true)
@@ -267,8 +279,9 @@ test('the memo table of the ticked orders is saved and their cards turn "表格�
   await dialogOpen()
   const files = await page.texts('.el-dialog .file-box')
   assert.deepEqual(files, [`将下载文件：\n${ticked[0].tid}.xlsx`])
+  const shown = await page.watchMessages()
   await page.click('.el-dialog .el-button', { text: '下载' })
-  await page.message('已添加到下载列表')
+  await shown.wait('已添加到下载列表')
   await exists(path.join(exportDir, `${ticked[0].tid}.xlsx`))
   for (const order of ticked) {
     await waitFor(async () => (await page.texts(`${card(order.tid)} .order-header`))[0].includes('表格已下载'), `表格已下载 on ${order.tid}`)
@@ -295,8 +308,9 @@ test('the address is revealed, copied and hidden again', async () => {
     actions: [{ type: 'pointerMove', origin: await page.find(`${card(order.tid)} .receiver-text`), x: 0, y: 0 }] }] })
   await page.find('.virtual-number-tip', { text: '买家使用了虚拟号，该号码在消费者签收后若干天失效', partial: true })
   await page.session.send('DELETE', '/actions')
+  const shown = await page.watchMessages()
   await page.click(`${card(order.tid)} .small-button`, { text: '一键复制' })
-  await page.message('地址已复制到剪贴板')
+  await shown.wait('地址已复制到剪贴板')
   await page.click(`${card(order.tid)} .reveal`)
   assert.deepEqual(await text(), masked)
 })
@@ -311,9 +325,10 @@ test('a memo with a flag is written and shows on the card', async () => {
   await page.click('.remark-panel .flag-choice:nth-child(4)')
   const memo = `e2e 备注 ${Date.now()}`
   await page.type('.remark-panel textarea', memo)
+  const shown = await page.watchMessages()
   await page.click('.remark-panel .el-button', { text: '确认' })
   assert.equal(await page.count('.remark-panel'), 0)
-  await page.message(`单号：${order.tid} 备注成功`)
+  await shown.wait(`单号：${order.tid} 备注成功`)
   await waitFor(async () => (await page.texts(`${card(order.tid)} .memo`))[0] === `：${memo}`.trim() ||
     (await page.texts(`${card(order.tid)} .memo`))[0].endsWith(memo), 'the memo on the card')
   const fill = await page.script(`return document.querySelector(arguments[0]).getAttribute('fill')`, [`${card(order.tid)} .memo .flag-icon path:last-child`])
@@ -322,22 +337,27 @@ test('a memo with a flag is written and shows on the card', async () => {
   assert.equal(order.seller_flag, 3)
 })
 
-test('a refund is dismissed once, then agreed to', async () => {
+test('a refund is dismissed once, then agreed to, and the card shows it without a refresh', async () => {
   const order = orderAt(9)
   await search(String(order.tid))
   await expand(order.tid)
+  const refundTexts = () => page.texts(`${card(order.tid)} .refund`)
+  assert.deepEqual(await refundTexts(), ['买家已经申请退款，等待卖家同意'])
   await page.click(`${card(order.tid)} .el-button`, { text: '问题订单，允许退款' })
   await page.find('.el-message-box', { text: '是否确认同意买家退款?', partial: true })
+  const dismissed = await page.watchMessages()
   await page.click('.el-message-box .el-button', { text: '取消' })
-  await page.message('已取消退款')
+  await dismissed.wait('已取消退款')
   assert.equal(order.orders[0].refund_status, 'WAIT_SELLER_AGREE')
   await waitFor(async () => (await page.count('.el-message-box')) === 0, 'the box to close')
   await page.click(`${card(order.tid)} .el-button`, { text: '问题订单，允许退款' })
   await page.find('.el-message-box', { text: '是否确认同意买家退款?', partial: true })
   await waitFor(() => page.script('return !document.querySelector("[class*=-enter-active]")'), 'the box to stand still')
+  const agreed = await page.watchMessages()
   await page.click('.el-message-box .el-button', { text: '确定' })
-  await page.message('已允许退款')
+  await agreed.wait('已允许退款')
   assert.equal(order.orders[0].refund_status, 'SUCCESS')
+  await waitFor(async () => (await refundTexts())[0] === '退款成功', 'the refund on the card')
 })
 
 test('buyer texts holding markup show as the characters they are', async () => {
@@ -348,4 +368,77 @@ test('buyer texts holding markup show as the characters they are', async () => {
   const texts = (await page.texts(`${card(order.tid)} .texts`))[0]
   assert.ok(texts.includes('名字<i>: <script>window.__markupRan=true</script>Tom'), texts)
   assert.equal(await page.script('return window.__markupRan === undefined && !document.querySelector(".buyer-message b, .texts script, .texts i")'), true)
+})
+
+test('a tick stays while the picture lists arrive, and goes with a new list', async () => {
+  const order = orderAt(4)
+  await search('')
+  const ticked = () => page.script('return [...document.querySelectorAll(".order-card")].filter((c) => c.querySelector(".order-check.is-checked")).map((c) => c.dataset.tid)')
+  const loading = () => page.count(`${card(order.tid)} .shimmer`)
+  // The session carries one exchange at a time: each held picture list holds the next one back.
+  sandbox.faults.holdReplies('TRADE_IMG_LIST', 4000)
+  try {
+    await page.type('.keyword-input input.el-input__inner', `${order.tid}\uE007`)
+    await page.settled()
+    await page.click(`${card(order.tid)} .order-check`)
+    await expand(order.tid)
+    assert.ok((await loading()) > 0, 'the pictures came before the tick')
+    await waitFor(async () => (await loading()) === 0 && (await page.count(`${card(order.tid)} img.picture`)) > 0, 'the pictures', 30000)
+    assert.deepEqual(await ticked(), [String(order.tid)])
+    assert.equal(await page.count('.foot-row .el-checkbox.is-checked'), 1)
+  } finally {
+    sandbox.faults.holdReplies('TRADE_IMG_LIST', 0)
+  }
+  await page.click('.search-button', { text: '查询/刷新' })
+  await page.settled()
+  await waitFor(async () => (await ticked()).length === 0, 'the tick to go with the new list')
+  assert.equal(await page.count('.foot-row .el-checkbox.is-checked'), 0)
+})
+
+test('a server that ignores the page size: of 5,000 orders in the reply the page draws the 30 chosen', async () => {
+  await search('')
+  await page.choose('.pager .el-select', '30条/页')
+  await page.settled()
+  const listed = shop.orders
+  const older = Array.from({ length: 5000 - listed.length }, (_, i) => ({ ...listed[i % listed.length], tid: String(3970000000000000000n + BigInt(i)) }))
+  shop.orders = [...listed, ...older]
+  sandbox.faults.ignorePageSize = true
+  try {
+    await page.click('.search-button', { text: '查询/刷新' })
+    await page.settled()
+    assert.deepEqual(await cardTids(), listed.slice(0, 30).map((o) => String(o.tid)))
+    assert.equal(await totalShown(), '共 5000 条')
+  } finally {
+    shop.orders = listed
+    sandbox.faults.ignorePageSize = false
+  }
+  await page.click('.search-button', { text: '查询/刷新' })
+  await page.settled()
+  assert.equal(await totalShown(), '共 150 条')
+})
+
+test('with the order server stopped the page says the list did not load, never that the shop is empty', async () => {
+  await sandbox.stopOrderServer()
+  try {
+    const shown = await page.watchMessages()
+    // The page is made afresh, so it has never loaded.
+    await page.click('.nav_menu_item[data-type="order"]')
+    await shown.wait('加载订单列表失败', 30000)
+    await page.settled(30000)
+    await page.find('.load-failed', { text: '加载订单列表失败', partial: true })
+    assert.deepEqual(await page.texts('.order-list .el-empty'), ['加载订单列表失败\n请点击“查询/刷新”重新加载'])
+    assert.equal(await page.count('.order-card'), 0)
+    assert.equal(await page.count('.el-empty', { text: '暂无订单', partial: true }), 0)
+    await app.screenshot('orders-server-stopped')
+    // The failure stays on the page once its message has gone.
+    await waitFor(async () => (await page.count('.el-message')) === 0, 'the message to fade')
+    assert.equal(await page.count('.load-failed'), 1)
+    await app.screenshot('orders-server-stopped-later')
+  } finally {
+    await sandbox.startOrderServer()
+  }
+  await page.click('.search-button', { text: '查询/刷新' })
+  await page.settled()
+  assert.deepEqual(await cardTids(), shop.orders.slice(0, 15).map((o) => String(o.tid)))
+  assert.equal(await page.count('.el-empty'), 0)
 })

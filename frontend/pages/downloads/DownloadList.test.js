@@ -100,7 +100,7 @@ describe('lists', () => {
     native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [done('dated', { finishedAt }), done('undated')] } }))
     const wrapper = await finishedTab(await page())
     const timeOf = (id) => wrapper.findAll('.el-table__body-wrapper tr').find((row) => new RegExp(`\\b${id}\\.zip`).test(row.text())).findAll('td')[3].text()
-    await until(() => expect(timeOf('dated')).toBe(new Date(finishedAt).toLocaleString()))
+    await until(() => expect(timeOf('dated')).toBe('2026/01/02 03:04:05'))
     expect(timeOf('undated')).toBe('-')
   })
 

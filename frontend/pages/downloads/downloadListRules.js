@@ -1,6 +1,7 @@
 // What the download list shows of the store's tasks: which tab a task belongs to, its state's
 // label and bar, and its completion time.
 import { statusKind } from '@/services/downloadStates.js'
+import { localDateTimeText } from '../timeText.js'
 
 const RUNNING = ['Pending', 'Downloading', 'Paused']
 const FINISHED = ['Completed', 'Error', 'Cancelled']
@@ -35,5 +36,5 @@ export const badgeClass = (state) => `state-${String(state ?? '').toLowerCase()}
 // The moment the download finished, kept with its history entry; "-" for an entry from before
 // that was kept.
 export function completionTime(task) {
-  return task?.finishedAt ? new Date(task.finishedAt).toLocaleString() : '-'
+  return (task?.finishedAt && localDateTimeText(task.finishedAt)) || '-'
 }

@@ -23,6 +23,14 @@ export function isLoadableUrl(url) {
 
 export const loadableSrc = (url) => (isLoadableUrl(url) ? url : undefined)
 
+// What the full-size viewer opens for the picture at `index`: the loadable addresses alone, at
+// that picture's place among them; nothing when that picture is not loadable itself.
+export function viewerOf(urls, index) {
+  if (!isLoadableUrl(urls[index])) return null
+  const shown = urls.filter(isLoadableUrl)
+  return { urls: shown, index: urls.slice(0, index).filter(isLoadableUrl).length }
+}
+
 // The reply's entries with display addresses, then the customisation's pictures the reply left
 // out, one copy each. A returned entry is matched by the address it came with, the one the
 // customisation stores, so a returned picture is never shown twice.

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
 import { settings } from '@/settings.js'
-import { displayUrl, isLoadableUrl, mergeCustomImages, pictureDownload } from './orderPictures.js'
+import { displayUrl, isLoadableUrl, mergeCustomImages, pictureDownload, viewerOf } from './orderPictures.js'
 
 const host = settings.IMAGE_HOST
 const node = `${settings.IMAGE_NODE_HOST}:7000`
@@ -45,6 +45,20 @@ describe('pictures', () => {
     [undefined, false],
   ])('%s loads: %s', (url, expected) => {
     expect(isLoadableUrl(url)).toBe(expected)
+  })
+
+  // The viewer opens what the tiles load, and nothing else, at the clicked picture.
+  const web = 'https://img.example/1.png'
+  const other = 'http://127.0.0.1:7200/2.png'
+  test.each([
+    ['web pictures alone', [web, other], 1, { urls: [web, other], index: 1 }],
+    ['data: left out before the picture', ['data:image/png;base64,AAAA', web], 1, { urls: [web], index: 0 }],
+    ['file:, javascript: and quillora: left out around it', ['file:///etc/passwd', web, 'javascript:alert(1)', 'quillora://localhost/x.png', other], 4, { urls: [web, other], index: 1 }],
+    ['a clicked data: picture opens nothing', [web, 'data:image/png;base64,AAAA'], 1, null],
+    ['a clicked quillora: picture opens nothing', ['quillora://localhost/index.html'], 0, null],
+    ['a clicked relative address opens nothing', ['/pic/a.png', web], 0, null],
+  ])('viewer: %s', (_, urls, index, expected) => {
+    expect(viewerOf(urls, index)).toEqual(expected)
   })
 
   test('a picture downloads from the image node as <copies>份_<line>_<position>.<extension>', () => {

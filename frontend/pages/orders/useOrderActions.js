@@ -8,6 +8,8 @@ import { reportOutcome, withOverlay } from './orderPageContext.js'
 
 export const TIP_HIDE_DELAY_MS = 300
 export const REFRESH_AFTER_MEMO_MS = 500
+// As after a memo: the card shows the refund without a manual refresh.
+export const REFRESH_AFTER_REFUND_MS = 500
 
 async function writeClipboard(text) {
   try {
@@ -128,7 +130,9 @@ export function useOrderActions(context, list) {
     }
     try {
       const result = await context.send('RP_REFUNDS_AGREE', { trade_id: tid })
-      if (reportOutcome('RP_REFUNDS_AGREE', result)) ElMessage.success('已允许退款')
+      if (!reportOutcome('RP_REFUNDS_AGREE', result)) return
+      later(REFRESH_AFTER_REFUND_MS, () => list.refreshOrder(tid))
+      ElMessage.success('已允许退款')
     } catch (error) {
       console.error('退款操作失败:', error)
       ElMessage.error('退款操作失败')

@@ -60,6 +60,7 @@ export function useOrderExports(context, list, downloadDialog) {
       if (!reportOutcome('VYN_ORDER_ZIP', result)) return
       ElMessage.success('订单正打包中，请稍后刷新页面重新查看')
       await list.refreshOrder(tid)
+      list.followPacking(tid)
     })
   }
 

@@ -1,7 +1,7 @@
 // The order list: search and filter state, loading and normalising a page of orders, their
 // pictures, re-reading one order, selection and paging.
 import { ElMessage } from 'element-plus'
-import { reactive, ref, watch } from 'vue'
+import { onScopeDispose, reactive, ref } from 'vue'
 import { resultOf } from '@/services/orderProtocol.js'
 import { mergeCustomImages } from './orderPictures.js'
 import { acceptedRange, buildOrderQuery, emptyFilters, emptySearch, listRequest, toggleFilter } from './orderQuery.js'
@@ -10,6 +10,12 @@ import { withOverlay } from './orderPageContext.js'
 
 const LOAD_FAILED = '加载订单列表失败'
 const REFRESHED_FIELDS = ['imgdownload', 'seller_memo', 'seller_flag', 'imgzip']
+// The server packs in the background: a packed order is re-read until it reads packed, a minute at most.
+export const PACK_CHECK_MS = 2000
+export const PACK_CHECKS = 30
+
+// A server that ignores the page size must not make the page draw thousands of cards.
+const pageOf = (list, pageSize) => list.slice(0, pageSize)
 
 export function useOrderList(context) {
   const search = reactive(emptySearch())
@@ -21,6 +27,11 @@ export function useOrderList(context) {
   const checkedOrders = ref([])
   const checkAll = ref(false)
   const indeterminate = ref(false)
+  // "pending" until the first load ends, then whether the last load "loaded" or "failed": an empty
+  // list after a failure is no empty shop.
+  const loadState = ref('pending')
+  const packChecks = new Set()
+  let disposed = false
 
   function clearSelection() {
     checkedOrders.value = []
@@ -52,7 +63,7 @@ export function useOrderList(context) {
       orderList.value = [normalizeOrder(data.info)]
       total.value = 1
     } else if (Array.isArray(data?.order_list)) {
-      orderList.value = data.order_list.map(normalizeOrder)
+      orderList.value = pageOf(data.order_list, pageSize.value).map(normalizeOrder)
       total.value = data.total_num ?? 0
     } else {
       throw new Error('reply without order_list or info')
@@ -66,13 +77,17 @@ export function useOrderList(context) {
         const { command, data } = listRequest(buildOrderQuery({ pageNo: pageNo.value, pageSize: pageSize.value, search, filters: filters.value }))
         const r = resultOf(await context.send(command, data))
         if (r?.success !== true) {
+          loadState.value = 'failed'
           ElMessage.error(typeof r?.errorMessage === 'string' && r.errorMessage !== '' ? r.errorMessage : LOAD_FAILED)
           return
         }
         applyList(r.data)
+        // Ticks belong to the list they were made on: only a new list clears them.
         clearSelection()
+        loadState.value = 'loaded'
       } catch (error) {
         console.error('加载订单列表失败:', error)
+        loadState.value = 'failed'
         ElMessage.error(LOAD_FAILED)
       }
     })
@@ -89,11 +104,36 @@ export function useOrderList(context) {
       if (r?.success !== true || !r.data?.info) return
       const order = orderList.value.find((o) => sameOrder(o.tid, tid))
       if (!order) return
-      for (const field of REFRESHED_FIELDS) order[field] = r.data.info[field]
+      const { info } = r.data
+      for (const field of REFRESHED_FIELDS) order[field] = info[field]
+      // A refund agreed to shows in the order's status and on its lines.
+      if (info.status !== undefined) order.status = info.status
+      for (const line of order.orders) {
+        const read = Array.isArray(info.orders) ? info.orders.find((l) => sameOrder(l.oid, line.oid)) : undefined
+        if (read) line.refund_status = read.refund_status
+      }
     } catch (error) {
       console.error('刷新订单失败:', error)
     }
   }
+
+  // After a pack request: re-read the order until it reads packed, it is no longer listed, or the
+  // checks run out.
+  function followPacking(tid, checksLeft = PACK_CHECKS) {
+    const order = findOrder(tid)
+    if (disposed || !order || order.imgzip || checksLeft === 0) return
+    const timer = setTimeout(async () => {
+      packChecks.delete(timer)
+      await refreshOrder(tid)
+      followPacking(tid, checksLeft - 1)
+    }, PACK_CHECK_MS)
+    packChecks.add(timer)
+  }
+
+  onScopeDispose(() => {
+    disposed = true
+    for (const timer of packChecks) clearTimeout(timer)
+  })
 
   function changeRange(range) {
     const accepted = acceptedRange(range)
@@ -132,14 +172,10 @@ export function useOrderList(context) {
     loadOrders()
   }
 
-  // Any change of the list or of a listed order (pictures arriving, expanding, a reveal, a mark)
-  // clears the selection.
-  watch(orderList, clearSelection, { deep: true })
-
   const findOrder = (tid) => orderList.value.find((o) => sameOrder(o.tid, tid))
 
   return {
-    search, filters, orderList, total, pageNo, pageSize, checkedOrders, checkAll, indeterminate,
-    loadOrders, reload, refreshOrder, changeRange, chooseFilter, changeChecked, changeCheckAll, changePageSize, changePage, findOrder,
+    search, filters, orderList, total, pageNo, pageSize, checkedOrders, checkAll, indeterminate, loadState,
+    loadOrders, reload, refreshOrder, followPacking, changeRange, chooseFilter, changeChecked, changeCheckAll, changePageSize, changePage, findOrder,
   }
 }

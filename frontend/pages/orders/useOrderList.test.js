@@ -7,7 +7,7 @@ import { tcpSessionManager } from '@/services/tcpSessionManager.js'
 import { settings } from '@/settings.js'
 import { createOrderPageContext } from './orderPageContext.js'
 import { applyDownloadMark } from './useDownloadMarks.js'
-import { useOrderList } from './useOrderList.js'
+import { PACK_CHECK_MS, useOrderList } from './useOrderList.js'
 
 const PIC = `${settings.IMAGE_HOST}/pic/1_1.png?v=1`
 const order = (tid, extra = {}) => ({
@@ -76,6 +76,32 @@ describe('loadOrders', () => {
     ])
   })
 
+  test('a server that ignores the page size: the chosen page size is drawn, the total is the server\'s', async () => {
+    const many = Array.from({ length: 5000 }, (_, i) => order(String(i + 1)))
+    replies.GET_TRADES_SOLD_NEW = { data: { success: true, data: { order_list: many, total_num: 5000 } } }
+    replies.TRADE_IMG_LIST = { data: { success: false } }
+    const list = makeList()
+    list.changePageSize(30)
+    await settle()
+    expect(list.orderList.value.map((o) => o.tid)).toEqual(many.slice(0, 30).map((o) => o.tid))
+    expect(list.total.value).toBe(5000)
+    expect(sent('TRADE_IMG_LIST')).toHaveLength(30)
+  })
+
+  test('the load state: pending until a load ends, then whether the last one failed', async () => {
+    replies.GET_TRADES_SOLD_NEW = exchangeFails('连接被拒绝')
+    const list = makeList()
+    expect(list.loadState.value).toBe('pending')
+    await list.loadOrders()
+    expect([list.loadState.value, list.orderList.value]).toEqual(['failed', []])
+    replies.GET_TRADES_SOLD_NEW = { data: { success: true, data: { order_list: [], total_num: 0 } } }
+    await list.reload()
+    expect(list.loadState.value).toBe('loaded')
+    replies.GET_TRADES_SOLD_NEW = { data: { success: false } }
+    await list.reload()
+    expect(list.loadState.value).toBe('failed')
+  })
+
   test('a search by number answered with one order shows it with the total 1', async () => {
     replies.GET_ORDER_TID = { data: { success: true, data: { info: order('77') } } }
     const list = makeList()
@@ -114,24 +140,59 @@ describe('the listed orders', () => {
     return list
   }
 
-  test('a re-read copies the four marks alone onto the listed order', async () => {
+  test('a re-read copies the four marks, the status and the lines\' refunds onto the listed order', async () => {
     const list = await listed()
-    replies.GET_ORDER_TID = { data: { success: true, data: { info: { ...order('1'), imgzip: true, imgdownload: true, seller_memo: 'm', seller_flag: 3, buyer_nick: 'changed' } } } }
+    const read = order('1', { imgzip: true, imgdownload: true, seller_memo: 'm', seller_flag: 3, buyer_nick: 'changed', status: 'TRADE_CLOSED' })
+    read.orders[0].refund_status = 'SUCCESS'
+    read.orders[0].title = 'changed'
+    replies.GET_ORDER_TID = { data: { success: true, data: { info: read } } }
     await list.refreshOrder('1')
-    expect(list.orderList.value[0]).toMatchObject({ imgzip: true, imgdownload: true, seller_memo: 'm', seller_flag: 3 })
-    expect(list.orderList.value[0].buyer_nick).toBeUndefined()
+    const [listedOrder] = list.orderList.value
+    expect(listedOrder).toMatchObject({ imgzip: true, imgdownload: true, seller_memo: 'm', seller_flag: 3, status: 'TRADE_CLOSED' })
+    expect([listedOrder.buyer_nick, listedOrder.orders[0].refund_status, listedOrder.orders[0].title]).toEqual([undefined, 'SUCCESS', undefined])
   })
 
-  test('ticking counts against the list; expanding an order clears the selection', async () => {
+  test('a pack followed: re-read every two seconds until it reads packed, then no more', async () => {
+    const list = await listed()
+    vi.useFakeTimers()
+    try {
+      let reads = 0
+      replies.GET_ORDER_TID = () => ({ data: { success: true, data: { info: order('1', { imgzip: ++reads === 3 }) } } })
+      list.followPacking('1')
+      await vi.advanceTimersByTimeAsync(PACK_CHECK_MS * 5)
+      expect([reads, list.orderList.value[0].imgzip]).toEqual([3, true])
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
+  test('ticking counts against the list; ticks outlive changes inside the list and go with a new list', async () => {
     const list = await listed()
     list.checkedOrders.value = ['1']
     list.changeChecked(['1'])
     expect([list.checkAll.value, list.indeterminate.value]).toEqual([false, true])
+    // The box's model is ticked before its change handler runs.
+    list.checkAll.value = true
     list.changeCheckAll(true)
     expect(list.checkedOrders.value).toEqual(['1', 2])
-    list.orderList.value[1].isExpanded = true
-    await nextTick()
+    // A picture list arriving, an order expanded, a download mark, a tip shown.
+    const [first, second] = list.orderList.value
+    first.orders[0].customImages = [{ url: PIC, copy: 1 }]
+    first.isExpanded = true
+    applyDownloadMark(list.orderList.value, { orderId: '2', type: 'img', timestamp: 1 })
+    second.orders[0].showVirtualPhoneTip = true
+    await settle()
+    expect([list.checkedOrders.value, list.checkAll.value, list.indeterminate.value]).toEqual([['1', 2], true, false])
+    await list.reload()
     expect([list.checkedOrders.value, list.checkAll.value, list.indeterminate.value]).toEqual([[], false, false])
+  })
+
+  test('a failed load keeps the ticks with the list they were made on', async () => {
+    const list = await listed()
+    list.changeCheckAll(true)
+    replies.GET_TRADES_SOLD_NEW = exchangeFails('连接被拒绝')
+    await list.reload()
+    expect(list.checkedOrders.value).toEqual(['1', 2])
   })
 
   test('download marks: an archive by its number (text or number), a memo table by its list', async () => {

@@ -1,6 +1,7 @@
 // Driving a page the way a seller does: find what is visible by its text, click it with the
-// pointer, type into it, and wait for the transient messages.
+// pointer, type into it, and watch for the transient messages.
 import { waitUntil } from './app.js'
+import { watchMessages } from './messages.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 
@@ -92,19 +93,9 @@ export class PageDriver {
     return this.script(`${FIND}; return found.map((e) => e.innerText.trim())`, [selector, text, within, partial])
   }
 
-  // Resolves once a message with that text is shown; the messages shown so far stay readable.
-  async message(text, timeoutMs = 10000) {
-    const shown = await waitUntil(async () => (await this.messages()).includes(text), timeoutMs, 100)
-    if (!shown) throw new Error(`no message "${text}"; shown: ${JSON.stringify(await this.messages())}`)
-  }
-
-  messages() {
-    return this.script('return [...document.querySelectorAll(".el-message__content")].map((e) => e.textContent.trim())')
-  }
-
-  // Closes every message now shown, so a later wait sees only new ones.
-  clearMessages() {
-    return this.script('document.querySelectorAll(".el-message").forEach((e) => e.remove())')
+  // Started before the action whose message is awaited: see messages.js.
+  watchMessages() {
+    return watchMessages(this.session)
   }
 
   // Waits until no loading overlay is left on the page.
