@@ -8,6 +8,7 @@
 
 #include "platform/application.hpp"
 #include "platform/link_policy.hpp"
+#include "platform/render_policy.hpp"
 #include "platform/webkit_reply.hpp"
 
 namespace platform {
@@ -52,6 +53,7 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
                          "is-controlled-by-automation", controlled_by_automation, nullptr));
   g_object_unref(manager);
   install_link_policy(webview_);
+  apply_render_policy(webview_);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
