@@ -14,11 +14,12 @@ bool has_render_node(const std::filesystem::path& dri_folder) {
   return false;
 }
 
-void apply_render_policy(WebKitWebView* view) {
+WebKitSettings* new_view_settings() {
   static const bool hardware_gl = has_render_node("/dev/dri");
-  if (hardware_gl) return;
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitSettings* settings = webkit_settings_new();
+  if (!hardware_gl)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  return settings;
 }
 
 }  // namespace platform
