@@ -4,8 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 const started = vi.fn(async () => () => {})
 const opened = vi.fn(async () => ({ label: 'float' }))
 
-vi.mock('./services/serviceStartUp.js', () => ({ FLOAT_HASH: '#/float', startMainWindowServices: started }))
-vi.mock('./services/windowHelpers.js', () => ({ openFloatBall: opened }))
+vi.mock('./services/serviceStartUp.js', () => ({ startMainWindowServices: started }))
+vi.mock('./services/windowHelpers.js', () => ({ FLOAT_HASH: '#/float', openFloatBall: opened }))
 
 const { default: App } = await import('./App.vue')
 
@@ -31,7 +31,7 @@ describe('root component', () => {
 
     window.location.hash = '#/mainApp'
     mount(App, { global: { stubs } })
-    expect(started).toHaveBeenCalledOnce()
+    await vi.waitFor(() => expect(started).toHaveBeenCalledOnce())
   })
 
   it('opens no context menu', () => {

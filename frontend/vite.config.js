@@ -29,6 +29,8 @@ export default defineConfig({
   build: { outDir: 'dist', emptyOutDir: true, assetsInlineLimit: 0 },
   test: {
     environment: 'happy-dom',
+    // A widget's style entry is a module of CSS imports that Node cannot load; tests take its sheet.
+    alias: [{ find: /^element-plus\/es\/components\/([a-z-]+)\/style\/css$/, replacement: 'element-plus/theme-chalk/el-$1.css' }],
     include: ['**/*.test.js'],
     exclude: ['node_modules/**', 'dist/**'],
   },

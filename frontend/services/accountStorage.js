@@ -111,8 +111,7 @@ async function encryptAccountFields(account) {
 
 async function decryptAccountFields(stored) {
   const record = { ...stored }
-  for (const field of TOKEN_FIELDS) {
-    if (!record[field]) continue
+  await Promise.all(TOKEN_FIELDS.filter((field) => record[field]).map(async (field) => {
     try {
       record[field] = await TokenCipherClient.decrypt(record[field])
       delete record[`${field}_encrypted`]
@@ -120,29 +119,31 @@ async function decryptAccountFields(stored) {
       console.error('解密', field, '失败:', error)
       record[field] = openLegacyText(record[field])
     }
-  }
+  }))
   return record
 }
 
 async function loadAccountList() {
   try {
     const file = await readAccountsFile()
+    const stored = Object.entries(file.currentAccount ?? {}).filter(([key, record]) => !key.startsWith('_') && record)
+    // Every account is opened at once: one after another, the cipher's round trips were most of
+    // the account page's start. The list keeps the file's order.
+    const opened = await Promise.all(stored.map(([key, record]) => decryptAccountFields(record).catch((error) => {
+      console.error('解析账号数据失败:', key, error)
+      return null
+    })))
     const list = {}
-    for (const [key, stored] of Object.entries(file.currentAccount ?? {})) {
-      if (key.startsWith('_') || !stored) continue
-      try {
-        const opened = await decryptAccountFields(stored)
-        list[key] = {
-          ...stored,
-          access_token: opened.access_token || '',
-          refresh_token: opened.refresh_token || '',
-          token: opened.token || '',
-          token_type: opened.token_type || 'Bearer',
-        }
-      } catch (error) {
-        console.error('解析账号数据失败:', key, error)
+    stored.forEach(([key, record], at) => {
+      if (!opened[at]) return
+      list[key] = {
+        ...record,
+        access_token: opened[at].access_token || '',
+        refresh_token: opened[at].refresh_token || '',
+        token: opened[at].token || '',
+        token_type: opened[at].token_type || 'Bearer',
       }
-    }
+    })
     return list
   } catch (error) {
     console.error('格式化账号数据失败:', error)

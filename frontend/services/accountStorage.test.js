@@ -75,6 +75,18 @@ describe('saveAccount', () => {
     expect(list.shop_dy).toMatchObject({ ...signedIn, lastLoginTime: NOW, access_token_encrypted: true })
   })
 
+  it('opens many accounts together and lists them in the file\'s order, each with its own tokens', async () => {
+    const nicks = ['e', 'b', 'd', 'a', 'c']
+    for (const nick of nicks) {
+      await AccountStorage.saveAccount(nick, { ...signedIn, nick, type: 'tb', access_token: `access-${nick}`, refresh_token: `refresh-${nick}` })
+    }
+    const list = await AccountStorage.loadAccountList()
+    expect(Object.keys(list)).toEqual(nicks.map((nick) => `${nick}_tb`))
+    for (const nick of nicks) {
+      expect(list[`${nick}_tb`]).toMatchObject({ nick, access_token: `access-${nick}`, refresh_token: `refresh-${nick}`, token: 'auth-code-1' })
+    }
+  })
+
   it('keys an account without type under "tb", and leaves an empty token empty without its flag', async () => {
     await AccountStorage.saveAccount('shop', { nick: 'shop', token: '', access_token: 'a', refresh_token: 'r' })
     const record = native.json('accounts.json').currentAccount.shop_tb

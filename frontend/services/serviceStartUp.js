@@ -7,8 +7,6 @@ import { DownloadService } from './downloadService.js'
 import { registerProtocol } from './signIn.js'
 import { getTokenRefreshService } from './tokenRefreshService.js'
 
-export const FLOAT_HASH = '#/float'
-
 async function step(failureText, run) {
   try {
     return await run()

@@ -6,6 +6,9 @@ import { createWindow, getAllWindows, getCurrentWindow } from '../shell/window.j
 
 export const FLOAT_POSITION_KEY = 'float_ball_window_position'
 
+// The float window's page; its route name is "float".
+export const FLOAT_HASH = '#/float'
+
 // Creation options are logical pixels.
 export const FLOAT_WINDOW_OPTIONS = Object.freeze({
   label: 'float',

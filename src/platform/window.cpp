@@ -8,6 +8,7 @@
 
 #include "platform/application.hpp"
 #include "platform/link_policy.hpp"
+#include "platform/render_policy.hpp"
 #include "platform/webkit_reply.hpp"
 
 namespace platform {
@@ -45,11 +46,14 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
   // Each view keeps a content manager of its own, so every bridge message names the window it came from.
   WebKitUserContentManager* manager = make_content_manager(*this);
   // A related view takes its context and its automation flag from the view it is related to.
-  webview_ = WEBKIT_WEB_VIEW(
-      related_view
-          ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view, "user-content-manager", manager, nullptr)
-          : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(), "user-content-manager", manager,
-                         "is-controlled-by-automation", controlled_by_automation, nullptr));
+  WebKitSettings* settings = new_view_settings();
+  webview_ =
+      WEBKIT_WEB_VIEW(related_view ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related_view,
+                                                  "user-content-manager", manager, "settings", settings, nullptr)
+                                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                                  "user-content-manager", manager, "settings", settings,
+                                                  "is-controlled-by-automation", controlled_by_automation, nullptr));
+  g_object_unref(settings);
   g_object_unref(manager);
   install_link_policy(webview_);
 

@@ -104,6 +104,16 @@ describe('lists', () => {
     expect(timeOf('undated')).toBe('-')
   })
 
+  it('moves a task that finishes to the finished tab at once, inside the hold on progress redraws', async () => {
+    store.addTask({ id: 'run', final_file_name_actual: 'run.zip', status: 'Downloading', progress: 10, total_bytes: 4096, userinfo: current })
+    const wrapper = await page()
+    store.updateTask('run', { progress: 20 })
+    await flushPromises()
+    store.updateTask('run', { status: 'Completed', progress: 100 })
+    await flushPromises()
+    expect(tabs(wrapper)).toEqual(['下载中 (0)', '已完成 (1)'])
+  })
+
   it('says so when a tab is empty', async () => {
     const wrapper = await page()
     expect(wrapper.text()).toContain('暂无下载任务')

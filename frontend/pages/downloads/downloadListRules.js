@@ -23,6 +23,13 @@ export const taskState = (task) => statusKind(task?.status)
 export const runningTasks = (tasks) => tasks.filter((task) => RUNNING.includes(taskState(task)))
 export const finishedTasks = (tasks) => tasks.filter((task) => FINISHED.includes(taskState(task)))
 
+// Whether the next list changes a task's tab or state (or which tasks there are) against the one shown.
+export function statesChanged(shown, next) {
+  if (shown.length !== next.length) return true
+  const states = new Map(shown.map((task) => [task.id, taskState(task)]))
+  return next.some((task) => states.get(task.id) !== taskState(task))
+}
+
 export const stateLabel = (state) => LABELS[state] ?? state
 
 // The widget's bar state: "success", "exception", or none for the normal bar.

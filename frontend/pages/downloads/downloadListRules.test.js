@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { barState, finishedTasks, runningTasks, stateLabel, taskState } from './downloadListRules.js'
+import { barState, finishedTasks, runningTasks, stateLabel, statesChanged, taskState } from './downloadListRules.js'
 
 const task = (id, status) => ({ id, status })
 
@@ -11,6 +11,18 @@ describe('tabs', () => {
     ]
     expect(runningTasks(list).map((t) => t.id)).toEqual(['p', 'd', 'z'])
     expect(finishedTasks(list).map((t) => t.id)).toEqual(['c', 'e', 'x'])
+  })
+
+  it.each([
+    ['progress alone', [task('a', 'Completed'), { ...task('b', 'Downloading'), progress: 60 }], false],
+    ['a task finishing', [task('a', 'Completed'), task('b', 'Completed')], true],
+    ['a task failing', [task('a', 'Completed'), task('b', { Error: 'HTTP 500' })], true],
+    ['a task added', [task('a', 'Completed'), task('b', 'Downloading'), task('c', 'pending')], true],
+    ['a task removed', [task('b', 'Downloading')], true],
+    ['a task replaced by another', [task('a', 'Completed'), task('c', 'Downloading')], true],
+  ])('redraws at once for %s', (_, next, changed) => {
+    const shown = [task('a', 'Completed'), { ...task('b', 'Downloading'), progress: 50 }]
+    expect(statesChanged(shown, next)).toBe(changed)
   })
 })
 

@@ -1,9 +1,11 @@
 // Progress events come once a second per download: with several running, redrawing a page for
-// each of them keeps the webview painting all the time. A page redraws at most this often.
+// each of them keeps the webview busy. A page redraws progress at most once a second (four times
+// a second cost the download list's table more than the page's whole share), and at once for a
+// change the seller must see without delay (a task changing tabs or state).
 export const VIEW_REFRESH_MS = 1000
 
 // `refresh` runs at once for the first request, then at most once per period for the requests
-// that came meanwhile. `now()` runs it at once (after the seller's own actions); `cancel()` ends it.
+// that came meanwhile. `request(true)` and `now()` run it at once; `cancel()` ends it.
 export function viewRefresh(refresh, periodMs = VIEW_REFRESH_MS) {
   let timer = null
   let waiting = false
@@ -17,16 +19,19 @@ export function viewRefresh(refresh, periodMs = VIEW_REFRESH_MS) {
     }, periodMs)
   }
 
+  function now() {
+    clearTimeout(timer)
+    timer = null
+    run()
+  }
+
   return {
-    request() {
-      if (timer === null) run()
+    request(urgent = false) {
+      if (urgent) now()
+      else if (timer === null) run()
       else waiting = true
     },
-    now() {
-      clearTimeout(timer)
-      timer = null
-      run()
-    },
+    now,
     cancel() {
       clearTimeout(timer)
       timer = null

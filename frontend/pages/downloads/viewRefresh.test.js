@@ -24,3 +24,17 @@ it('refreshes at once, then once per period for everything that came meanwhile, 
   vi.advanceTimersByTime(5000)
   expect(refresh).toHaveBeenCalledTimes(4)
 })
+
+it('refreshes an urgent request at once, inside the period, and holds the next ordinary one', () => {
+  const refresh = vi.fn()
+  const view = viewRefresh(refresh, 1000)
+  view.request()
+  view.request()
+  view.request(true)
+  expect(refresh).toHaveBeenCalledTimes(2)
+  view.request()
+  vi.advanceTimersByTime(999)
+  expect(refresh).toHaveBeenCalledTimes(2)
+  vi.advanceTimersByTime(1)
+  expect(refresh).toHaveBeenCalledTimes(3)
+})

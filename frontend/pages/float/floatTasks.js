@@ -56,6 +56,12 @@ export function withProgressEvents(groups, events) {
   return groupTasks(tasks)
 }
 
+// Whether an event's task is new to the groups or changes its status there.
+export function changesStatus(groups, task) {
+  const known = allTasks(groups).find((shown) => shown.id === task.id)
+  return !known || statusKind(known.status) !== statusKind(task.status)
+}
+
 function historyProgress(entry) {
   if (Number(entry.progress) > 0) return entry.progress
   return entry.status === 'Completed' ? 100 : 0

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import {
-  applyDeletion, barColour, groupStatusClass, groupStatusText, groupTasks, mergeHistory, overallProgress,
+  applyDeletion, barColour, changesStatus, groupStatusClass, groupStatusText, groupTasks, mergeHistory, overallProgress,
   progressText, taskCounts, taskStatusText, withProgressEvents,
 } from './floatTasks.js'
 
@@ -111,5 +111,18 @@ describe('derived values', () => {
   it('colours a group bar red below 30 % and shows one decimal', () => {
     expect([barColour(29.9), barColour(30), barColour(0)]).toEqual(['#ff6b6b', '#6bcf7f', '#ff6b6b'])
     expect([progressText(29.94), progressText(100)]).toEqual(['29.9%', '100.0%'])
+  })
+})
+
+describe('progress events', () => {
+  it.each([
+    ['more progress', task('d', 'Downloading', 60), false],
+    ['another failure text', task('e', { Error: 'timed out' }, 10), false],
+    ['a task finishing', task('d', 'Completed', 100), true],
+    ['a task failing', task('d', { Error: 'HTTP 500' }, 50), true],
+    ['a new task', task('n', 'Pending', 0), true],
+  ])('are drawn at once for %s', (_, event, urgent) => {
+    const groups = groupTasks([task('d', 'Downloading', 50), task('e', { Error: 'HTTP 500' }, 10, other)])
+    expect(changesStatus(groups, event)).toBe(urgent)
   })
 })
