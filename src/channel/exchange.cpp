@@ -27,35 +27,41 @@ Clock::duration read_limit(const std::optional<std::uint64_t>& read_timeout) {
 }
 
 // A connection of our own, locked, with nothing waiting on it from earlier replies. A reused one
-// may have been ended by the exchange that locked it first, or by its peer since its last exchange
-// (an exchange on it would read the end at once and pass for an empty reply), or carry bytes no
-// request asked for: then it is retired, leaves the pool, and the pool, asked again, makes a new one.
+// may have been ended by its peer since its last exchange (an exchange on it would read the end at
+// once and pass for an empty reply), or carry bytes no request asked for: then it is retired,
+// leaves the pool, and the pool, asked again, makes a new one.
 asio::awaitable<Result<TcpConnectionPool::Handle>> checkout(TcpConnectionPool& pool, const tcp::endpoint& addr,
                                                             std::optional<support::AsyncMutex::Guard>& held) {
   for (;;) {
-    auto connection = co_await pool.get_connection(addr);
+    auto connection = co_await pool.get_connection(addr, held);
     if (!connection) co_return connection;
     TcpConnection& locked = *connection.value();
-    held.emplace(co_await locked.lock().lock());
-    if (!locked.retired()) {
-      if (locked.discard_pending() || !locked.carried_exchange) co_return connection;
-      locked.retire();
-    }
+    if (locked.discard_pending() || !locked.carried_exchange) co_return connection;
+    locked.retire();
     held.reset();
     co_await pool.forget(connection.value());
   }
 }
 
 // Send, then read. Only a reply that ended cleanly leaves the connection fit for reuse.
-asio::awaitable<ReadOutcome> converse(TcpConnection& connection, const std::string& payload, Clock::duration limit) {
+asio::awaitable<ReadOutcome> converse(TcpConnection& connection, std::string_view payload, Clock::duration limit) {
   asio::steady_timer timer(connection.stream().get_executor());
-  auto sent = co_await bounded(timer, SEND_TIMEOUT, [&](auto token) { return connection.send(payload, token); });
-  if (sent.timed_out) co_return ReadOutcome{"发送数据超时", {}, false};
+  // A request line nearly always fits the socket's buffer: written at once, it needs no wait.
+  std::error_code error;
+  std::size_t written = connection.send_at_once(payload, error);
+  if (!error && written < payload.size()) {
+    auto sent = co_await bounded(timer, SEND_TIMEOUT,
+                                 [&](auto token) { return connection.send(payload.substr(written), token); });
+    if (sent.timed_out) co_return ReadOutcome{"发送数据超时", {}, false};
+    error = sent.error;
+    written += sent.bytes;
+  }
   // A write that stops short without an error is a failure all the same.
-  if (!sent.error && sent.bytes != payload.size())
-    sent.error = asio::error::make_error_code(asio::error::connection_aborted);
-  if (sent.error) co_return ReadOutcome{"发送数据失败: " + sent.error.message(), {}, false};
-  co_return co_await read_reply(connection.stream(), timer, limit, connection.read_buffer);
+  if (!error && written != payload.size()) error = asio::error::make_error_code(asio::error::connection_aborted);
+  if (error) co_return ReadOutcome{"发送数据失败: " + error.message(), {}, false};
+  auto outcome = co_await read_reply(connection.stream(), timer, limit, connection.last_reply_size);
+  connection.last_reply_size = outcome.reply.size();
+  co_return outcome;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <asio/awaitable.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -21,9 +22,10 @@ struct ReadOutcome {
 
 // Reads one reply from a socket in non-blocking mode. A reply that begins with `{` or `[` ends
 // when that JSON value is complete; any other ends when the peer closes or falls silent. The
-// size cap and `limit`, which bounds the phase as a whole, end both kinds. The bytes gather in
-// `buffer`, whose earlier content is dropped; the reply is a copy of exactly its length.
+// size cap and `limit`, which bounds the phase as a whole, end both kinds. `expected` is the
+// size of the connection's previous reply: a reply that outgrows its first read gets room for
+// that much at once, so it is not moved again and again while it grows.
 asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration limit,
-                                        std::string& buffer);
+                                        std::size_t expected);
 
 }  // namespace channel

@@ -25,6 +25,12 @@ bool TcpConnection::discard_pending() {
   }
 }
 
+std::size_t TcpConnection::send_at_once(std::string_view bytes, std::error_code& error) {
+  const std::size_t written = stream_.write_some(asio::buffer(bytes), error);
+  if (error == asio::error::would_block) error.clear();
+  return written;
+}
+
 void TcpConnection::retire() {
   retired_ = true;
   std::error_code ignored;

@@ -30,6 +30,10 @@ class TcpConnection {
     return asio::async_write(stream_, asio::buffer(bytes), std::forward<Token>(token));
   }
 
+  // Writes what the socket takes without waiting: the count written, or the system's error (none
+  // when it would have to wait).
+  std::size_t send_at_once(std::string_view bytes, std::error_code& error);
+
   // Drops the white space the peer sent after the previous reply. False when anything else
   // came, which no request of ours asked for, or the peer has ended or reset the stream.
   bool discard_pending();
@@ -42,9 +46,7 @@ class TcpConnection {
   bool in_use = false;
   Clock::time_point last_used;
   bool carried_exchange = false;  // an exchange has begun on it
-  // Kept from one exchange to the next: memory already in use costs nothing to fill again,
-  // while fresh memory costs a page fault per page.
-  std::string read_buffer;
+  std::size_t last_reply_size = 0;
 
  private:
   asio::ip::tcp::socket stream_;

@@ -13,21 +13,25 @@ using support::Result;
 
 TcpConnectionPool::TcpConnectionPool(PoolTimings timings) : shared_(std::make_shared<Shared>(std::move(timings))) {}
 
-asio::awaitable<TcpConnectionPool::Handle> TcpConnectionPool::fresh_entry(const std::string& key) {
+asio::awaitable<TcpConnectionPool::Handle> TcpConnectionPool::fresh_entry(
+    const std::string& key, std::optional<support::AsyncMutex::Guard>& held) {
   auto reading = co_await shared_->lock.read();
   auto found = shared_->connections.find(key);
   if (found == shared_->connections.end()) co_return nullptr;
   Handle connection = found->second;
   // Waits out a running exchange while holding the read lock.
-  auto held = co_await connection->lock().lock();
+  auto guard = co_await connection->lock().lock();
   const bool reusable =
       !connection->in_use && !connection->retired() && now() - connection->last_used < shared_->timings.idle_timeout;
-  co_return reusable ? connection : nullptr;
+  if (!reusable) co_return nullptr;
+  held.emplace(std::move(guard));
+  co_return connection;
 }
 
-asio::awaitable<Result<TcpConnectionPool::Handle>> TcpConnectionPool::get_connection(asio::ip::tcp::endpoint addr) {
+asio::awaitable<Result<TcpConnectionPool::Handle>> TcpConnectionPool::get_connection(
+    asio::ip::tcp::endpoint addr, std::optional<support::AsyncMutex::Guard>& held) {
   const std::string key = socket_address_text(addr);
-  if (auto reused = co_await fresh_entry(key)) co_return Result<Handle>::ok(std::move(reused));
+  if (auto reused = co_await fresh_entry(key, held)) co_return Result<Handle>::ok(std::move(reused));
 
   const auto executor = co_await asio::this_coro::executor;
   asio::ip::tcp::socket stream(executor);
@@ -48,6 +52,8 @@ asio::awaitable<Result<TcpConnectionPool::Handle>> TcpConnectionPool::get_connec
   std::erase_if(shared_->connections, [](const auto& entry) { return entry.second->retired(); });
   evict_one_for(addr);
   shared_->connections[key] = connection;
+  // Nobody can wait for it yet: the write lock keeps every reader out.
+  held = connection->lock().try_lock();
   co_return Result<Handle>::ok(std::move(connection));
 }
 

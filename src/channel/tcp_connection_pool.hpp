@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,11 @@ class TcpConnectionPool {
 
   explicit TcpConnectionPool(PoolTimings timings = {});
 
-  // A fresh pooled connection, or a new one (replacing, and maybe evicting, older entries).
-  // It is returned unlocked: another exchange may take it first.
-  asio::awaitable<support::Result<Handle>> get_connection(asio::ip::tcp::endpoint addr);
+  // A fresh pooled connection, or a new one (replacing, and maybe evicting, older entries), with
+  // its lock in `held`: a caller that waited for an exchange on it goes on at once, instead of
+  // queueing for it again behind every other caller that waited too.
+  asio::awaitable<support::Result<Handle>> get_connection(asio::ip::tcp::endpoint addr,
+                                                          std::optional<support::AsyncMutex::Guard>& held);
 
   // One idle sweep.
   asio::awaitable<void> cleanup();
@@ -53,7 +56,7 @@ class TcpConnectionPool {
     std::map<std::string, Handle> connections;
   };
 
-  asio::awaitable<Handle> fresh_entry(const std::string& key);
+  asio::awaitable<Handle> fresh_entry(const std::string& key, std::optional<support::AsyncMutex::Guard>& held);
   void evict_one_for(const asio::ip::tcp::endpoint& addr);
 
   std::shared_ptr<Shared> shared_;

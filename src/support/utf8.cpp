@@ -1,8 +1,27 @@
 #include "support/utf8.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace support {
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Where the run of ASCII bytes from `i` on ends, eight bytes at a time: replies are mostly ASCII,
+// and a byte-by-byte walk over megabytes of it costs more than reading them from the socket.
+std::size_t skip_ascii(const char* bytes, std::size_t i, std::size_t n) {
+  while (i + 8 <= n) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    i += 8;
+  }
+  while (i < n && static_cast<std::uint8_t>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
+}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
@@ -10,7 +29,7 @@ bool is_valid_utf8(std::string_view bytes) {
   while (i < n) {
     const uint8_t c = uint8_t(bytes[i]);
     if (c < 0x80) {
-      ++i;
+      i = skip_ascii(bytes.data(), i + 1, n);
       continue;
     }
     std::size_t len = 0;

@@ -17,6 +17,7 @@ class EntryReader {
               std::unique_ptr<Decoder> decoder);
 
   const std::string& name() const { return name_; }
+  std::uint64_t size() const { return expected_size_; }  // as recorded
   bool is_directory() const { return !name_.empty() && (name_.back() == '/' || name_.back() == '\\'); }
 
   // The next decompressed bytes; 0 once the entry has ended with its size and CRC-32 as recorded.

@@ -102,8 +102,10 @@ TEST_F(Commands, listing_and_closing_follow_successful_exchanges_only) {
 
 TEST_F(Commands, closing_an_id_that_never_served_fails_even_while_it_is_pooled) {
   TestServer server({});  // never answers
-  auto pooled = run(runtime, manager->pool().get_connection(server.endpoint()));
+  std::optional<support::AsyncMutex::Guard> held;
+  auto pooled = run(runtime, manager->pool().get_connection(server.endpoint(), held));
   ASSERT_TRUE(pooled.is_ok());
+  held.reset();
   EXPECT_EQ(call("tcp_close_connection", {{"connectionId", pooled.value()->id()}}).error(), "连接不存在");
   EXPECT_EQ(run(runtime, manager->pool().keys()).size(), 1u);
 }

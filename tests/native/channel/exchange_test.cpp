@@ -102,6 +102,21 @@ TEST_F(Exchange, stops_after_the_first_full_read_past_ten_mebibytes) {
   EXPECT_NE(out.find("⚠️ 响应过大（" + std::to_string(n) + " 字节），已截断\n"), std::string::npos);
 }
 
+// Replies larger than one read, of changing sizes, on one connection: each comes back whole, its
+// own bytes only, whatever room the previous reply left it.
+TEST_F(Exchange, replies_of_changing_sizes_on_one_connection_come_back_whole) {
+  TestServer server({{Step::echo()}});
+  std::optional<std::string> first_id;
+  for (std::size_t size : {300000u, 5000u, 20u, 1200000u, 70000u}) {
+    const std::string text = "{\"pad\":\"" + std::string(size, static_cast<char>('a' + size % 26)) + "\"}";
+    auto response = request(config_for("127.0.0.1", server.port(), text));
+    ASSERT_TRUE(response.success) << size;
+    EXPECT_EQ(reply_of(response), text) << size;
+    if (!first_id) first_id = response.connection_id;
+    EXPECT_EQ(response.connection_id, first_id) << size;
+  }
+}
+
 TEST_F(Exchange, sends_one_line_and_keeps_json_apostrophes) {
   TestServer server({{Step::echo()}});
   const char* requests[] = {"abc", "b{'command':'PING'}", R"({"data":{"memo":"buyer's note"}})"};

@@ -81,6 +81,8 @@ TEST(HostileArchives, leave_only_whole_files_and_still_answer) {
     std::string summary;
     std::string record;  // one of the logged records
   };
+  // Large enough to be written on another thread while the rest is decoded.
+  const std::string large = sample_content(6 << 20, 5);
   std::vector<RawEntry> bomb{kernel};
   for (int i = 1; i < 24; ++i) bomb.push_back(alias_of(0, kernel, "copy" + std::to_string(i) + ".bin"));
   const std::vector<Case> cases{
@@ -91,6 +93,13 @@ TEST(HostileArchives, leave_only_whole_files_and_still_answer) {
        {{"good.txt", "good"}, {"photo.png", "the seller's own photo"}},
        "⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个",
        "文件 photo.png: 解压失败 - 写入文件 "},
+      {"a bad CRC-32 found after a large entry was written alongside its decoding leaves no file",
+       {deflate_entry("whole.bin", large), with_bad_crc(deflate_entry("damaged.bin", large))},
+       false,
+       {},
+       {{"whole.bin", large}},
+       "⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个",
+       "文件 damaged.bin: 解压失败 - 写入文件 "},
       {"data that cannot be decoded leaves no partial file",
        {undecodable("broken.bin"), stored_entry("after.txt", "after")},
        false,
