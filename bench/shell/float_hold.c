@@ -39,9 +39,8 @@ gboolean webkit_user_content_manager_register_script_message_handler_with_reply(
   }
   if (!held) {
     held = TRUE;
-    WebKitUserScript* script =
-        webkit_user_script_new(hold_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    WebKitUserScript* script = webkit_user_script_new(hold_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
