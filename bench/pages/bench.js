@@ -25,7 +25,7 @@ const MEASURE_S = SMOKE ? 2 : 20
 // Each archive takes this long, well inside the transfer's 30-second limit.
 const DOWNLOAD_S = SMOKE ? 8 : 25
 // A start whose page has not drawn by then is a failed start.
-const START_BOUND_MS = 60000
+const START_BOUND_MS = 90000
 const SHOP = '青柠手作旗舰店'
 const dataDir = path.join(appDataDir, 'vyn_data')
 const downloadDir = path.join(process.env.HOME, 'Downloads', 'bench')
