@@ -38,6 +38,7 @@ else
 	$(BUILD_DIR)/quillora
 endif
 
+# Ends with each benchmark's smallest round, untimed: a benchmark that no longer runs fails here.
 test: setup
 	tools/check-format.sh
 	$(MAKE) build
@@ -45,12 +46,14 @@ test: setup
 	cd frontend && npx vitest run
 	node --test sandbox/test/
 	QUILLORA_APP=$(BUILD_DIR)/quillora tests/e2e/run
+	BUILD_DIR=$(abspath $(BUILD_DIR)) bench/run-all --smoke
 
 install: build-app
 	PREFIX=$(PREFIX) DESTDIR=$(DESTDIR) SETTINGS=$(SETTINGS) tools/install.sh $(BUILD_DIR)
 
+# Every benchmark, each in a network namespace of its own where it needs the fixed ports.
 bench: build
-	for bench in bench/*/run; do BUILD_DIR=$(abspath $(BUILD_DIR)) $$bench; done
+	BUILD_DIR=$(abspath $(BUILD_DIR)) bench/run-all
 
 # New inputs go to scratch folders first, so the committed corpora only grow by hand.
 FUZZ_SECONDS ?= 300

@@ -10,7 +10,9 @@ import { appDataDir, startApp, waitUntil } from '../../tests/e2e/lib/app.js'
 import { startSandbox } from '../../tests/e2e/lib/sandbox.js'
 import { treeMemory } from '../shell/tree_memory.js'
 
-const ORDERS = 200
+// The smoke round only shows that the sweep still runs: a few orders.
+const SMOKE = process.env.QUILLORA_BENCH_SMOKE === '1'
+const ORDERS = SMOKE ? 5 : 200
 const INTERVAL_S = 10
 const NICK = '极速定制工坊'
 const KEY = `${NICK}_tb`
@@ -117,6 +119,7 @@ try {
   note('curl + unzip')
   const peerMs = await peer(sandbox, shop)
   const ratio = app.ms / peerMs
+  if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): a few orders, the figures mean nothing')
   console.log(`automatic sweep of ${ORDERS} packed orders (download, mark, unpack, delete archive)`)
   console.log(`  application, first tick to every archive downloaded, marked and unpacked: ${seconds(app.ms)}`)
   console.log(`    of which every archive downloaded and unpacked:                          ${seconds(app.unpackedMs)}`)

@@ -13,11 +13,17 @@ const require = createRequire(import.meta.url)
 const { signIn, signInLink } = require('../../sandbox/testing/helpers.js')
 
 const SHOP = '2201000001'
-const ROUNDS = 5
-const RELOADS = 30
-const SETTLE_MS = 3000
+// The smoke round only shows that every part still runs: one warm round, one short memory round.
+const SMOKE = process.env.QUILLORA_BENCH_SMOKE === '1'
+const ROUNDS = SMOKE ? 1 : 5
+const RELOADS = SMOKE ? 2 : 30
+// Memory moves with the web process's collections: the growth is taken over several rounds of
+// reloads, one after another, and the goal holds only when it holds in each.
+const MEMORY_ROUNDS = SMOKE ? 1 : 3
+const SETTLE_MS = SMOKE ? 500 : 3000
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 const mb = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`
+const signedMb = (bytes) => `${bytes < 0 ? '−' : '+'}${mb(Math.abs(bytes))}`
 const met = (ok) => (ok ? 'met' : 'NOT met')
 
 // In the page: the entry is chosen, the first page drawn, 100 a page chosen, every card opened,
@@ -125,12 +131,19 @@ try {
   await reload()
   await sleep(SETTLE_MS)
   const first = treeMemory(app.pid)
-  for (let i = 0; i < RELOADS; i++) await reload()
-  await sleep(SETTLE_MS)
-  const last = treeMemory(app.pid)
+  const growth = []
+  let latest = first
+  for (let round = 0; round < MEMORY_ROUNDS; round++) {
+    for (let i = 0; i < RELOADS; i++) await reload()
+    await sleep(SETTLE_MS)
+    const after = treeMemory(app.pid)
+    growth.push(after.bytes - latest.bytes)
+    latest = after
+  }
 
   const [coldPage, ...warmPage] = pageRounds
   const [coldPeer, ...warmPeer] = peerRounds
+  if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): one warm round, one short memory round, the figures mean nothing')
   console.log(`order page benchmark: ${process.env.QUILLORA_APP}, shop of 150 orders in the sandbox`)
   console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores`)
   console.log('')
@@ -142,9 +155,13 @@ try {
     `   plain client ${median(warmPeer).toFixed(3)} s   ratio ${(median(warmPage) / median(warmPeer)).toFixed(2)}x`)
   console.log(`  the order server exchanges alone through the application's channel (no drawing, no pictures):` +
     ` median ${median(channelRounds).toFixed(3)} s; page against them ${(median(pageRounds) / median(channelRounds)).toFixed(2)}x`)
-  console.log(`memory, PSS of the application's process tree ${SETTLE_MS / 1000} s after the page is drawn`)
-  console.log(`  after the first load ${mb(first.bytes)}   after ${RELOADS} more ${mb(last.bytes)}` +
-    `   growth ${mb(last.bytes - first.bytes)}   goal below 10 MB: ${met(last.bytes - first.bytes < 10e6)}`)
+  console.log(`memory, PSS of the application's process tree ${SETTLE_MS / 1000} s after the page is drawn,` +
+    ` ${MEMORY_ROUNDS} rounds of ${RELOADS} reloads one after another`)
+  console.log(`  after the first load ${mb(first.bytes)}   after the last round ${mb(latest.bytes)}` +
+    `   growth in all ${signedMb(latest.bytes - first.bytes)}`)
+  console.log(`  growth per round ${growth.map(signedMb).join(', ')}` +
+    `   (from ${signedMb(Math.min(...growth))} to ${signedMb(Math.max(...growth))})`)
+  console.log(`  goal below 10 MB in every round: ${met(growth.every((bytes) => bytes < 10e6))}`)
   console.log('')
   console.log('method: the page is timed in the page itself from the click on the entry; the plain client asks')
   console.log('the same sandbox, on one connection, for the two lists and every TRADE_IMG_LIST the page sends,')

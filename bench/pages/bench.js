@@ -4,20 +4,28 @@
 // (2) CPU time of the application's process tree over 20 s of eight slowed-down downloads, with the
 //     float ball expanded and the download list open, against the same downloads with the float
 //     page unmounted and the main window on the account page.
+// Every start and every round is bounded: one that never draws or fails is reported as such, and
+// the figures are taken over the others.
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { appBinary, appDataDir, startDriven, waitUntil } from '../../tests/e2e/lib/app.js'
 import { startSandbox } from '../../tests/e2e/lib/sandbox.js'
+import { processTree } from '../shell/tree_memory.js'
 
 const [bareWindow, pageDir] = process.argv.slice(2)
-const ROUNDS = 5
+// The smoke round only shows that every part still runs: one start and one pair of short CPU rounds.
+const SMOKE = process.env.QUILLORA_BENCH_SMOKE === '1'
+const ROUNDS = SMOKE ? 1 : 5
+const CPU_ROUNDS = SMOKE ? 1 : 3
 const ACCOUNTS = 20
-const DOWNLOADS = 8
-const MEASURE_S = 20
+const DOWNLOADS = SMOKE ? 2 : 8
+const MEASURE_S = SMOKE ? 2 : 20
 // Each archive takes this long, well inside the transfer's 30-second limit.
-const DOWNLOAD_S = 25
+const DOWNLOAD_S = SMOKE ? 8 : 25
+// A start whose page has not drawn by then is a failed start.
+const START_BOUND_MS = 90000
 const SHOP = '青柠手作旗舰店'
 const dataDir = path.join(appDataDir, 'vyn_data')
 const downloadDir = path.join(process.env.HOME, 'Downloads', 'bench')
@@ -25,6 +33,9 @@ const TICKS_PER_S = 100
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]
 const met = (ok) => (ok ? 'met' : 'NOT met')
+const seconds = (value) => (value === undefined ? '-' : `${value.toFixed(3)} s`)
+const ratio = (a, b) => (a === undefined || b === undefined ? '-' : `${(a / b).toFixed(2)}x`)
+const firstLine = (failure) => String(failure?.message ?? failure).split('\n')[0]
 
 // Tokens saved before the cipher existed were stored as Base64 of their URI-encoded text, and the
 // application still reads them: the bench needs no copy of the build's passphrase.
@@ -51,47 +62,74 @@ async function stopped(driven) {
   await waitUntil(() => !driven.isRunning(), 10000)
 }
 
-const drawn = (count) => `
-  const [count, done] = arguments
+// Answers "drawn" once the cards are there and two frames have come after them, or what was missing
+// once the bound is reached: a window whose frames never come must not hold the round.
+const DRAWN = `
+  const [count, boundMs, done] = arguments
+  const end = performance.now() + boundMs
+  let answered = false
+  const answer = (text) => { if (!answered) { answered = true; done(text) } }
   const check = () => {
-    if (document.querySelectorAll('.account-card').length === count) {
-      requestAnimationFrame(() => requestAnimationFrame(() => done(true)))
+    const cards = document.querySelectorAll('.account-card').length
+    if (cards === count) {
+      requestAnimationFrame(() => requestAnimationFrame(() => answer('drawn')))
+      setTimeout(() => answer(count + ' cards, but no frame came within ' + boundMs / 1000 + ' s'), Math.max(0, end - performance.now()))
+    } else if (performance.now() > end) {
+      answer(cards + ' of ' + count + ' cards within ' + boundMs / 1000 + ' s')
     } else {
       setTimeout(check, 5)
     }
   }
   check()`
 
-async function startUpRound(round) {
-  let started = performance.now()
-  const app = await startDriven(`bench-pages-start-app-${round}`, appBinary, ['--automation'])
-  await app.session.executeAsync(drawn(ACCOUNTS), [ACCOUNTS])
-  const appSeconds = (performance.now() - started) / 1000
-  await stopped(app)
-
-  started = performance.now()
-  const bare = await startDriven(`bench-pages-start-bare-${round}`, bareWindow, [pageDir, '--automation'])
-  const bareSeconds = (performance.now() - started) / 1000
-  await stopped(bare)
-  return { app: appSeconds, bare: bareSeconds }
-}
-
-function processTree(root) {
-  const children = new Map()
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
+// A start whose driver call failed part-way leaves its program running, known only by the PID its
+// wrapper wrote: it is ended, so that the next start does not meet it as the running primary instance.
+async function endLeftover(name) {
+  const pidFile = path.join(process.env.QUILLORA_E2E_TMP, `${name}.pid`)
+  if (!fs.existsSync(pidFile)) return
+  const pid = Number(fs.readFileSync(pidFile, 'utf8'))
+  const running = () => {
     try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8')
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
-      if (!children.has(parent)) children.set(parent, [])
-      children.get(parent).push(Number(entry))
+      return !/^State:\s*Z/m.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))
     } catch {
-      // Gone meanwhile.
+      return false
     }
   }
-  const tree = [root]
-  for (let i = 0; i < tree.length; i++) tree.push(...(children.get(tree[i]) ?? []))
-  return tree
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    if (!running()) return
+    process.kill(pid, signal)
+    if (await waitUntil(() => !running(), 5000)) return
+  }
+}
+
+// One start, bounded: {seconds} from before the start to `ready` answering "drawn", or {failure}.
+async function timedStart(name, binary, args, ready) {
+  const started = performance.now()
+  let driven
+  try {
+    driven = await startDriven(name, binary, args)
+  } catch (failure) {
+    await endLeftover(name)
+    return { failure: `no start: ${firstLine(failure)}` }
+  }
+  try {
+    const answer = await ready(driven)
+    return answer === 'drawn' ? { seconds: (performance.now() - started) / 1000 } : { failure: answer }
+  } catch (failure) {
+    return { failure: firstLine(failure) }
+  } finally {
+    await stopped(driven)
+  }
+}
+
+async function startUpRound(round) {
+  const app = await timedStart(`bench-pages-start-app-${round}`, appBinary, ['--automation'], async (driven) => {
+    await driven.session.setTimeouts({ script: START_BOUND_MS + 10000 })
+    return driven.session.executeAsync(DRAWN, [ACCOUNTS, START_BOUND_MS])
+  })
+  // The bare window has drawn what it shows once its page has loaded, which the start waits for.
+  const bare = await timedStart(`bench-pages-start-bare-${round}`, bareWindow, [pageDir, '--automation'], async () => 'drawn')
+  return { app, bare }
 }
 
 // User and system time of the process tree, in clock ticks, counted per process id.
@@ -145,8 +183,12 @@ async function clickWhenShown(app, css) {
 async function cpuRound(name, sandbox, downloads, withPages) {
   const app = await startDriven(name, appBinary, ['--automation'])
   try {
-    await waitUntil(() => app.session.execute("return document.querySelectorAll('.account-card').length === 1"), 20000, 100)
-    await waitUntil(async () => (await app.session.send('GET', '/window/handles')).length === 2, 20000, 100)
+    if (!(await waitUntil(() => app.session.execute("return document.querySelectorAll('.account-card').length === 1"), 20000, 100))) {
+      throw new Error('the account page never showed the account')
+    }
+    if (!(await waitUntil(async () => (await app.session.send('GET', '/window/handles')).length === 2, 20000, 100))) {
+      throw new Error('the float window never opened')
+    }
     if (withPages) {
       const { nick, type, seller_id } = downloads[0].userinfo
       await app.session.execute("localStorage.setItem('currentAccount', arguments[0]); location.hash = '#/mainApp'",
@@ -155,12 +197,16 @@ async function cpuRound(name, sandbox, downloads, withPages) {
       await clickWhenShown(app, '.tab-button')
       await usePage(app, (hash) => hash === '#/float')
       await clickWhenShown(app, '.ball-content')
-      await waitUntil(() => app.session.execute("return document.querySelector('.expanded-panel') !== null"), 10000, 100)
+      if (!(await waitUntil(() => app.session.execute("return document.querySelector('.expanded-panel') !== null"), 10000, 100))) {
+        throw new Error('the float ball never expanded')
+      }
       await usePage(app, (hash) => hash !== '#/float')
     } else {
       // The float page taken down: its listeners end with it, the window stays empty.
       await usePage(app, (hash) => hash === '#/float')
-      await waitUntil(() => app.session.execute("return document.querySelector('.float-ball') !== null"), 20000, 100)
+      if (!(await waitUntil(() => app.session.execute("return document.querySelector('.float-ball') !== null"), 20000, 100))) {
+        throw new Error('the float ball never showed')
+      }
       await app.session.execute("document.querySelector('#app').__vue_app__.unmount()")
       await usePage(app, (hash) => hash !== '#/float')
     }
@@ -183,11 +229,13 @@ const loadAtStart = fs.readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0,
 // (1) Twenty accounts on the account page; nothing needs the sandbox.
 writeAccounts(Array.from({ length: ACCOUNTS }, (_, i) =>
   account(`基准店铺${String(i + 1).padStart(2, '0')}`, String(3300000000 + i), { access_token: `a${i}`, refresh_token: `r${i}` })))
-await startUpRound('warm-up')
+if (!SMOKE) await startUpRound('warm-up')
 const rounds = []
 for (let round = 1; round <= ROUNDS; round++) rounds.push(await startUpRound(round))
-const appStart = median(rounds.map((r) => r.app))
-const bareStart = median(rounds.map((r) => r.bare))
+const startsDone = (side) => rounds.map((r) => r[side].seconds).filter((value) => value !== undefined)
+const startsFailed = (side) => rounds.flatMap((r, i) => (r[side].failure ? [`round ${i + 1}: ${r[side].failure}`] : []))
+const appStart = median(startsDone('app'))
+const bareStart = median(startsDone('bare'))
 
 // (2) One shop's archives, each slowed down to last DOWNLOAD_S seconds.
 const sandbox = await startSandbox({ cacheDir: process.env.QUILLORA_SANDBOX_CACHE })
@@ -206,13 +254,20 @@ const downloads = (round) => archives.map(({ order }) => ({
   url: `${sandbox.settings.VUE_APP_BASE_API}/zip/${order.tid}.zip`, fileName: `${round}_${order.tid}.zip`, orderId: order.tid,
   userinfo, saveDir: downloadDir,
 }))
-const cpu = { pages: [], none: [] }
+const cpu = { pages: [], none: [], failures: [] }
+// A round that fails is reported and left out; the next one starts afresh.
+async function measured(name, list, round, withPages) {
+  arm()
+  try {
+    list.push(await cpuRound(name, sandbox, downloads(round), withPages))
+  } catch (failure) {
+    cpu.failures.push(`${name}: ${firstLine(failure)}`)
+  }
+}
 try {
-  for (let round = 1; round <= 3; round++) {
-    arm()
-    cpu.pages.push(await cpuRound(`bench-pages-cpu-pages-${round}`, sandbox, downloads(`p${round}`), true))
-    arm()
-    cpu.none.push(await cpuRound(`bench-pages-cpu-none-${round}`, sandbox, downloads(`n${round}`), false))
+  for (let round = 1; round <= CPU_ROUNDS; round++) {
+    await measured(`bench-pages-cpu-pages-${round}`, cpu.pages, `p${round}`, true)
+    await measured(`bench-pages-cpu-none-${round}`, cpu.none, `n${round}`, false)
   }
 } finally {
   await sandbox.stop()
@@ -220,18 +275,27 @@ try {
 const pagesCpu = median(cpu.pages)
 const noneCpu = median(cpu.none)
 
+if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): one start and one pair of short CPU rounds, the figures mean nothing')
 console.log(`pages benchmark: ${appBinary}`)
 console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores`)
 console.log('')
-console.log(`start-up, process start to the account page drawn with ${ACCOUNTS} accounts (median of ${ROUNDS}, after a warm-up),`)
-console.log('  against a bare GTK 3 + WebKitGTK window\'s load finished, both started through WebDriver')
-console.log(`  application ${appStart.toFixed(3)} s   bare window ${bareStart.toFixed(3)} s` +
-  `   ratio ${(appStart / bareStart).toFixed(2)}x   goal within 1.5x: ${met(appStart <= 1.5 * bareStart)}`)
-console.log(`CPU time of the application's processes over ${MEASURE_S} s of ${DOWNLOADS} downloads at ${DOWNLOAD_S} s each (median of 3)`)
-console.log(`  float ball expanded, download list open ${pagesCpu.toFixed(2)} s   no page listening ${noneCpu.toFixed(2)} s` +
-  `   ratio ${(pagesCpu / noneCpu).toFixed(2)}x   goal within 1.3x: ${met(pagesCpu <= 1.3 * noneCpu)}`)
+const everyStart = startsFailed('app').length === 0 && startsFailed('bare').length === 0
+console.log(`start-up, process start to the account page drawn with ${ACCOUNTS} accounts (median of the starts that drew,`)
+console.log(`  of ${ROUNDS}${SMOKE ? '' : ', after a warm-up'}), against a bare GTK 3 + WebKitGTK window's load finished, both started`)
+console.log(`  through WebDriver; a start not drawn within ${START_BOUND_MS / 1000} s is a failed start`)
+console.log(`  application ${seconds(appStart)} (${startsDone('app').length} of ${ROUNDS} drew)` +
+  `   bare window ${seconds(bareStart)} (${startsDone('bare').length} of ${ROUNDS} loaded)   ratio ${ratio(appStart, bareStart)}` +
+  `   goal within 1.5x with every start drawn: ${met(everyStart && appStart <= 1.5 * bareStart)}`)
+for (const [side, name] of [['app', 'application'], ['bare', 'bare window']]) {
+  for (const failure of startsFailed(side)) console.log(`  failed start of the ${name}, ${failure}`)
+}
+console.log(`CPU time of the application's processes over ${MEASURE_S} s of ${DOWNLOADS} downloads at ${DOWNLOAD_S} s each` +
+  ` (median of the rounds that ran, ${cpu.pages.length} and ${cpu.none.length} of ${CPU_ROUNDS})`)
+console.log(`  float ball expanded, download list open ${seconds(pagesCpu)}   no page listening ${seconds(noneCpu)}` +
+  `   ratio ${ratio(pagesCpu, noneCpu)}   goal within 1.3x with every round run: ${met(cpu.failures.length === 0 && pagesCpu <= 1.3 * noneCpu)}`)
+for (const failure of cpu.failures) console.log(`  failed round ${failure}`)
 console.log('')
 console.log('method: every program on the same fresh desktop (Xvfb, openbox, xcompmgr, session bus); the downloads are')
 console.log('queued from the main page the way the order page queues them (native task, then store task), and the')
-console.log('file host sends each archive at its size / 25 bytes a second. "No page listening": the float page')
+console.log(`file host sends each archive at its size / ${DOWNLOAD_S} bytes a second. "No page listening": the float page`)
 console.log('unmounted and the main window on the account page; the root component\'s own listener runs in both.')

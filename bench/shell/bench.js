@@ -1,4 +1,4 @@
-// Runs on the desktop of tests/e2e/lib/desktop:  node bench.js BARE_WINDOW LOAD_PROBE PAGE_DIR
+// Runs on the desktop of tests/e2e/lib/desktop:  node bench.js BARE_WINDOW LOAD_PROBE FLOAT_HOLD PAGE_DIR
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
@@ -10,9 +10,13 @@ import { clientNamed } from '../../tests/e2e/lib/x11.js'
 import { processTree, treeMemory } from './tree_memory.js'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
-const [bareWindow, loadProbe, pageDir] = process.argv.slice(2)
-const PAIRS = 5
-const SETTLE_MS = 2000
+const [bareWindow, loadProbe, floatHold, pageDir] = process.argv.slice(2)
+// The smoke round only shows that every part still runs: one round of each, few calls.
+const SMOKE = process.env.QUILLORA_BENCH_SMOKE === '1'
+const PAIRS = SMOKE ? 1 : 5
+const SETTLE_MS = SMOKE ? 500 : 2000
+const CALLS = SMOKE ? 100 : 2000
+const BIG_READS = SMOKE ? 2 : 20
 const loopFile = path.join(here, 'bridge_loop.js')
 
 const median = (values) => quantile(values, 0.5)
@@ -30,8 +34,9 @@ async function bridge(name, binary, args) {
   try {
     await driven.session.setTimeouts({ script: 300000 })
     const result = await driven.session.executeAsync(`
-      const done = arguments[arguments.length - 1]
-      ;(async () => { ${fs.readFileSync(loopFile, 'utf8')} })().then(done, (failure) => done({ error: String(failure) }))`)
+      const [CALLS, BIG_READS, done] = arguments
+      ;(async () => { ${fs.readFileSync(loopFile, 'utf8')} })().then(done, (failure) => done({ error: String(failure) }))`,
+    [CALLS, BIG_READS])
     if (result.error || !result.correct) throw new Error(`${name}: wrong bridge result ${JSON.stringify(result).slice(0, 300)}`)
     return result
   } finally {
@@ -62,12 +67,18 @@ async function endTree(run) {
 }
 
 // The application's tree with window "main" alone, then with the float window opened as the front end
-// opens it: the pair of one round, measured back to back in one process tree.
+// opens it: the pair of one round, measured back to back in one process tree. The page asks for its
+// float window at start-up; the preloaded hold refuses that request, so "main alone" is main alone.
 async function floatRound(name) {
-  const driven = await startDriven(name, appBinary, ['--automation'])
+  const driven = await startDriven(name, appBinary, ['--automation'], { env: { LD_PRELOAD: floatHold } })
   try {
+    if (!(await waitUntil(() => driven.session.execute('return window.__benchFloatHeld === true'), 30000, 20))) {
+      throw new Error(`${name}: the page never asked for its float window`)
+    }
     await sleep(SETTLE_MS)
+    if (clientNamed(FLOAT_WINDOW_OPTIONS.title)) throw new Error(`${name}: a float window opened although held back`)
     const alone = treeMemory(driven.pid)
+    await driven.session.execute('window.__benchFloatAllowed = true')
     const created = await driven.invoke('plugin:webview|create_webview_window', { options: FLOAT_WINDOW_OPTIONS })
     if (!created.ok || !(await waitUntil(() => clientNamed(FLOAT_WINDOW_OPTIONS.title)?.mapped, 30000, 20))) {
       throw new Error(`${name}: no float window: ${JSON.stringify(created)}`)
@@ -89,8 +100,10 @@ const bare = await bridge('bench-bridge-bare', bareWindow, [pageDir, '--automati
 // machine's load falls on both alike and each pair's difference stands on its own.
 const startApp = (name) => startUp(name, appBinary, [])
 const startBare = (name) => startUp(name, bareWindow, [pageDir])
-await startApp('bench-warm-up-app')
-await startBare('bench-warm-up-bare')
+if (!SMOKE) {
+  await startApp('bench-warm-up-app')
+  await startBare('bench-warm-up-bare')
+}
 const pairs = []
 for (let pair = 1; pair <= PAIRS; pair++) {
   const ours = pair % 2 ? await startApp(`bench-start-app-${pair}`) : null
@@ -108,6 +121,7 @@ const bareStart = median(rounds.bare.map((r) => r.seconds))
 const pssDifference = pairs.map((p) => p.app.bytes - p.bare.bytes)
 const dirtyDifference = pairs.map((p) => p.app.privateDirtyBytes - p.bare.privateDirtyBytes)
 
+if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): one round of each, the figures mean nothing')
 console.log(`shell benchmark: ${appBinary} against a bare GTK 3 + WebKitGTK window showing the same built page`)
 console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores;` +
   ` WEBKIT_DISABLE_DMABUF_RENDERER ${process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? 'set' : 'not set'}`)
@@ -121,7 +135,7 @@ console.log(`bridge, one ${mb(app.replyBytes)} reply (read_text_file of a 1 MiB 
 console.log(`  application ${ms(median(app.bigReads))}   bare handler ${ms(median(bare.bigReads))}` +
   `   ratio ${(median(app.bigReads) / median(bare.bigReads)).toFixed(2)}x`)
 console.log('')
-console.log(`start-up, process start to the page's first load finished (median of ${PAIRS} paired rounds, after one warm-up each)`)
+console.log(`start-up, process start to the page's first load finished (median of ${PAIRS} paired rounds${SMOKE ? '' : ', after one warm-up each'})`)
 console.log(`  application ${appStart.toFixed(3)} s   bare window ${bareStart.toFixed(3)} s` +
   `   ratio ${(appStart / bareStart).toFixed(2)}x   goal within 1.2x: ${met(appStart <= 1.2 * bareStart)}`)
 console.log(`memory of the whole process tree ${SETTLE_MS / 1000} s after load finished, ${PAIRS} paired rounds`)
@@ -131,7 +145,8 @@ console.log(`  difference per pair  PSS ${spread(pssDifference)}   private dirty
 console.log(`  goal within 40 MB: PSS ${met(median(pssDifference) <= 40e6)}, private dirty ${met(median(dirtyDifference) <= 40e6)}`)
 const floatPss = floats.map((f) => f.both.bytes - f.alone.bytes)
 const floatDirty = floats.map((f) => f.both.privateDirtyBytes - f.alone.privateDirtyBytes)
-console.log(`the float window opened beside "main" (driven through WebDriver; ${PAIRS} rounds, each main alone then both windows)`)
+console.log(`the float window opened beside "main" (driven through WebDriver; ${PAIRS} rounds, each main alone, its page's`)
+console.log('  own request for the float window held back, then both windows with the float window opened as the page opens it)')
 console.log(`  web processes: ${floats[0].alone.webProcesses} with main alone, ${floats[0].both.webProcesses} with both windows`)
 console.log(`  main alone   PSS ${spread(floats.map((f) => f.alone.bytes))}   private dirty ${spread(floats.map((f) => f.alone.privateDirtyBytes))}`)
 console.log(`  both windows PSS ${spread(floats.map((f) => f.both.bytes))}   private dirty ${spread(floats.map((f) => f.both.privateDirtyBytes))}`)

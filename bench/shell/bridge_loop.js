@@ -1,8 +1,7 @@
 // The body of an async function run inside the page: times the bridge with the page's own clock.
 // WebKitGTK clamps performance.now() to whole milliseconds, so greet calls are timed in batches.
-const CALLS = 2000
+// CALLS (a multiple of BATCH) and BIG_READS are given by the caller.
 const BATCH = 20
-const BIG_READS = 20
 const GREETING = "Hello, Ann! You've been greeted from the native side!"
 
 const ipc = (cmd, args) => window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args }))

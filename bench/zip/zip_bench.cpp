@@ -24,7 +24,9 @@ long status_kib(const std::string& key) {
 }
 
 int usage() {
-  std::cerr << "usage: zip_bench make-data DIR | make-zstd FOLDER ARCHIVE | extract ARCHIVE TARGET\n";
+  std::cerr << "usage: zip_bench make-data DIR ENTRIES ENTRY_BYTES BIG_BYTES\n"
+               "       zip_bench make-zstd FOLDER ARCHIVE\n"
+               "       zip_bench extract ARCHIVE TARGET\n";
   return 2;
 }
 
@@ -33,10 +35,10 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return usage();
   std::string mode = argv[1];
-  if (mode == "make-data") {
+  if (mode == "make-data" && argc == 6) {
     std::string dir = argv[2];
-    zipbench::write_sample_files(dir + "/many", 2000, 100 * 1000, 1);
-    zipbench::write_sample_files(dir + "/big", 1, 500ull * 1000 * 1000, 2);
+    zipbench::write_sample_files(dir + "/many", std::stoi(argv[3]), std::stoull(argv[4]), 1);
+    zipbench::write_sample_files(dir + "/big", 1, std::stoull(argv[5]), 2);
     return 0;
   }
   if (mode == "make-zstd" && argc == 4) {
