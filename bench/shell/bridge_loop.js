@@ -9,6 +9,8 @@ const file = { path: 'vyn_data/accounts.json', options: { baseDir: 'AppData' } }
 const contents = Array.from({ length: 1024 * 1024 }, (_, i) => String.fromCharCode(97 + (i % 26))).join('')
 
 await ipc('plugin:fs|mkdir', { path: 'vyn_data', options: { baseDir: 'AppData', recursive: true } })
+// The page makes its own accounts file at its first start: wait for it, or it may replace ours.
+for (let i = 0; i < 500 && !JSON.parse(await ipc('plugin:fs|exists', file)); i++) await new Promise((r) => setTimeout(r, 20))
 await ipc('plugin:fs|write_text_file', { ...file, contents })
 for (let i = 0; i < 100; i++) await ipc('greet', { name: 'Ann' })
 
