@@ -30,7 +30,7 @@ class DownloadManager {
   explicit DownloadManager(support::AppHandle& app, TransferLimits limits = {});
 
   // Registers a Pending task (emitted before this answers) and answers its id; a retry of a download that
-  // failed or was cancelled answers that task's id again (TaskTable::register_task). Only looks at the disk.
+  // failed or was cancelled replaces that task (TaskTable::register_task). Only looks at the disk.
   asio::awaitable<support::Result<std::string>> add_download(std::string url, std::string file_name_down,
                                                              nlohmann::ordered_json userinfo, std::string save_dir);
 

@@ -62,7 +62,8 @@ std::optional<NameChoice> TaskTable::claim_locked(const std::string& save_dir, c
 
 Registration TaskTable::register_task(DownloadTask task, const std::string& save_dir, const std::string& name) {
   std::lock_guard lock(mutex_);
-  // A retry of a download that failed: one task, and a file it left is continued rather than named anew.
+  // A retry of a download that failed replaces its task: one task, and a file it left is continued rather
+  // than named anew.
   TaskEntry* earlier = nullptr;
   auto retried = first_taken_name(save_dir, name, [&](const NameChoice& offered) {
     const auto id = id_by_path_.find(path_key(offered.path));
@@ -79,11 +80,14 @@ Registration TaskTable::register_task(DownloadTask task, const std::string& save
     return later;
   }
   if (retried) {
-    task.id = earlier->task.id;
+    const std::string replaced = earlier->task.id;
     task.file_path = earlier->task.file_path;
     task.final_file_name_actual = earlier->task.final_file_name_actual;
-    earlier->task = std::move(task);
-    return registered(earlier->task.id, *retried);
+    entries_.erase(replaced);
+    const std::string id = task.id;
+    id_by_path_[path_key(task.file_path)] = id;
+    entries_.emplace(id, TaskEntry{std::move(task), nullptr});
+    return registered(id, *retried);
   }
 
   auto chosen = claim_locked(save_dir, name, [&](const NameChoice& offered) {

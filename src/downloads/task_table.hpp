@@ -51,9 +51,9 @@ class TaskTable {
   }
 
   // Inserts `task` under the first free one of `name` and its suffixes in `save_dir`. A task of the same
-  // address that failed or was cancelled on one of those names, never looked finished and runs nothing is
-  // taken up again instead: it gets the new record under its own id and path. While such a task's
-  // transfer is still ending, that run is answered, to be waited for.
+  // address that failed or was cancelled on one of those names and never looked finished is replaced
+  // instead: `task` takes its path (and the file it left there) and it leaves the table. While such a
+  // task's transfer is still ending, that run is answered, to be waited for.
   Registration register_task(DownloadTask task, const std::string& save_dir, const std::string& name);
 
   // Offers `claim`, under the lock, the first of `name` and its suffixes in `save_dir` that no task

@@ -126,39 +126,38 @@ TEST_F(SharedNamesTest, ManySimultaneousAddsNeverShareAFileNorAskPastItsEnd) {
   for (const auto& path : paths) ASSERT_EQ(read_file(path), body) << path;
 }
 
-// Item 12's sweep: an order whose archive is missing is queued again every tick.
-TEST_F(SharedNamesTest, RetriesOfAFailingDownloadTakeUpItsTaskAndNeverRunOutOfNames) {
-  std::string first;
+// A sweep queues an order whose archive is missing again every tick: each retry replaces the failed task.
+TEST_F(SharedNamesTest, RetriesOfAFailingDownloadReplaceItsTaskAndNeverRunOutOfNames) {
+  std::string previous;
   for (int retry = 0; retry < 150; ++retry) {
     const std::string id = add(server.url("/flaky.zip"), "order.zip");
     ASSERT_FALSE(id.empty()) << "retry " << retry;
-    if (first.empty()) first = id;
-    ASSERT_EQ(id, first) << "retry " << retry;
     ASSERT_EQ(error_of(run_to_end(id)), "服务器返回错误状态: 404 Not Found") << "retry " << retry;
+    ASSERT_EQ(manager->get_tasks().size(), 1u) << "retry " << retry;
+    ASSERT_EQ(manager->get_tasks().front().final_file_name_actual, "order.zip") << "retry " << retry;
+    previous = id;
   }
-  ASSERT_TRUE(call("cancel_download", {{"taskId", first}}));
+  ASSERT_TRUE(call("cancel_download", {{"taskId", previous}}));
 
   archive_ready = true;
-  EXPECT_EQ(add(server.url("/flaky.zip"), "order.zip"), first);  // a cancelled one is taken up as well
-  const Json pending = app.events(first).back();
-  EXPECT_EQ(pending["status"], "Pending");
-  EXPECT_EQ(pending["total_bytes"], 0);
-  EXPECT_EQ(pending["progress"], 0.0);
-  EXPECT_EQ(run_to_end(first)["status"], "Completed");
+  const std::string id = add(server.url("/flaky.zip"), "order.zip");  // a cancelled one is replaced as well
+  EXPECT_EQ(call("start_download", {{"taskId", previous}}).error(), "任务不存在");
+  EXPECT_EQ(run_to_end(id)["status"], "Completed");
   EXPECT_EQ(read_file(dir / "order.zip"), body);
   EXPECT_EQ(manager->get_tasks().size(), 1u);
 }
 
 // A retry continues the file its failed task left instead of leaving it and taking a new name.
 TEST_F(SharedNamesTest, ARetryContinuesTheFileItsFailedTaskLeft) {
-  const std::string id = add(server.url("/cut-once.zip"), "order.zip");
-  ASSERT_TRUE(error_of(run_to_end(id)).starts_with("下载数据失败: "));
+  const std::string failed = add(server.url("/cut-once.zip"), "order.zip");
+  ASSERT_TRUE(error_of(run_to_end(failed)).starts_with("下载数据失败: "));
   ASSERT_EQ(std::filesystem::file_size(dir / "order.zip"), body.size() / 2);
-  EXPECT_EQ(add(server.url("/cut-once.zip"), "order.zip"), id);
-  EXPECT_EQ(run_to_end(id)["status"], "Completed");
+  const std::string retry = add(server.url("/cut-once.zip"), "order.zip");
+  EXPECT_EQ(run_to_end(retry)["status"], "Completed");
   EXPECT_EQ(server.requests().back().range, "bytes=" + std::to_string(body.size() / 2) + "-");
   EXPECT_EQ(read_file(dir / "order.zip"), body);
   EXPECT_FALSE(std::filesystem::exists(dir / "order(1).zip"));
+  EXPECT_EQ(manager->get_tasks().size(), 1u);
 }
 
 // Who keeps a name from a download of another address: every task but one that failed or was cancelled
