@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "downloads/file_naming.hpp"
-#include "downloads/name_choice.hpp"
 #include "downloads/task_transfer.hpp"
 #include "support/log.hpp"
 #include "support/rfc3339.hpp"
@@ -22,20 +21,6 @@ Done done() { return Done::ok(std::monostate{}); }
 asio::awaitable<void> wait_for_end(std::shared_ptr<TransferRun> run) {
   auto wait = [run] { run->wait_finished(); };
   co_await support::offload(std::move(wait));
-}
-
-// Chooses the path from the disk and the unfinished tasks, then inserts under the lock unless another
-// task took the same path meanwhile; then it chooses again.
-std::optional<NameChoice> register_task(TaskTable& table, DownloadTask task, const std::string& save_dir,
-                                        const std::string& name) {
-  for (;;) {
-    auto choice =
-        choose_free_name(save_dir, name, [&](const std::string& path) { return table.path_held_by_unfinished(path); });
-    if (!choice) return std::nullopt;
-    task.file_path = choice->path;
-    task.final_file_name_actual = choice->name;
-    if (table.insert_unless_held(task)) return choice;
-  }
 }
 
 struct StartClaim {
@@ -78,28 +63,32 @@ asio::awaitable<support::Result<std::string>> DownloadManager::add_download(std:
   if (!file_name_down.empty() && !is_single_file_name(file_name_down))
     co_return support::Result<std::string>::fail("无效的文件名: " + file_name_down);
 
-  const std::string id = support::uuid_v4();
   const std::string url_name = extract_filename(url);
   const std::string name = file_name_down.empty() ? url_name : file_name_down;
 
   DownloadTask task;
-  task.id = id;
+  task.id = support::uuid_v4();
   task.url = url;
   task.file_name = url_name;
   task.userinfo = std::move(userinfo);
-  // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
-  auto choose = [table = table_, task = std::move(task), save_dir, name]() mutable {
-    return register_task(*table, std::move(task), save_dir, name);
-  };
-  const std::optional<NameChoice> choice = co_await support::offload(std::move(choose));
-  if (!choice) co_return support::Result<std::string>::fail("无法生成可用的文件名，尝试了太多后缀");
+  Registration registration;
+  for (;;) {
+    // Named, not a temporary of the co_await: GCC 12 destroys such temporaries twice.
+    auto choose = [table = table_, task, save_dir, name] { return table->register_task(task, save_dir, name); };
+    registration = co_await support::offload(std::move(choose));
+    if (registration.outcome != Registration::EarlierRunEnding) break;
+    co_await wait_for_end(registration.ending);
+  }
+  if (registration.outcome == Registration::NoFreeName)
+    co_return support::Result<std::string>::fail("无法生成可用的文件名，尝试了太多后缀");
 
-  support::log_line("📁 最终保存路径: " + choice->path);
-  if (choice->renamed) support::log_line("📝 文件名已重命名为: " + choice->name);
-  table_->emit_update(id);
-  support::log_line("✅ 添加下载任务: ID=" + id + ", 原始文件名=" + url_name + ", 别名=" + file_name_down +
-                    ", 保存路径=" + choice->path);
-  co_return support::Result<std::string>::ok(id);
+  const NameChoice& choice = registration.choice;
+  support::log_line("📁 最终保存路径: " + choice.path);
+  if (choice.renamed) support::log_line("📝 文件名已重命名为: " + choice.name);
+  table_->emit_update(registration.id);
+  support::log_line("✅ 添加下载任务: ID=" + registration.id + ", 原始文件名=" + url_name + ", 别名=" + file_name_down +
+                    ", 保存路径=" + choice.path);
+  co_return support::Result<std::string>::ok(registration.id);
 }
 
 asio::awaitable<Done> DownloadManager::start_download(std::string task_id) {
@@ -138,19 +127,13 @@ asio::awaitable<Done> DownloadManager::start_download(std::string task_id) {
 
 void DownloadManager::settle_run(const std::string& task_id, const std::shared_ptr<TransferRun>& run,
                                  const TransferEnd& end) const {
+  std::optional<DownloadStatus> last;
   if (end.kind == TransferEnd::Kind::Failed) {
     support::log_line("下载失败: " + end.message);
-    bool relabelled = false;
-    table_->with_entry(task_id, [&](TaskEntry& entry) {
-      if (run->stop_requested()) return;
-      entry.task.set_status(DownloadStatus::error(end.message));
-      relabelled = true;
-    });
-    if (relabelled) table_->emit_update(task_id);
+    last = DownloadStatus::error(end.message);
   }
-  table_->with_entry(task_id, [&](TaskEntry& entry) {
-    if (entry.run == run) entry.run.reset();
-  });
+  // The run lets go of the task before the event leaves: whoever sees the task failed may take it up again.
+  if (table_->run_ended(task_id, run, std::move(last))) table_->emit_update(task_id);
   run->finish();
 }
 
@@ -170,13 +153,15 @@ asio::awaitable<Done> DownloadManager::stop_download(std::string task_id, Downlo
 asio::awaitable<Done> DownloadManager::delete_task(std::string task_id) {
   auto removed = table_->remove(task_id);
   if (!removed) co_return Done::fail(task_missing);
-  if (auto run = *removed) {
-    run->request_stop();
-    co_await wait_for_end(run);
-  }
+  if (auto run = *removed) co_await wait_for_end(run);
   co_return done();
 }
 
 std::vector<DownloadTask> DownloadManager::get_tasks() const { return table_->snapshot(); }
+
+std::optional<NameChoice> DownloadManager::claim_name(const std::string& save_dir, const std::string& name,
+                                                      const std::function<Claim(const NameChoice&)>& claim) {
+  return table_->claim_name(save_dir, name, claim);
+}
 
 }  // namespace downloads

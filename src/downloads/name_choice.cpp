@@ -11,24 +11,24 @@ namespace {
 
 constexpr int max_rename_attempts = 100;
 
-bool exists_on_disk(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0;
-}
-
 }  // namespace
 
-std::optional<NameChoice> choose_free_name(const std::string& save_dir, const std::string& name,
-                                           const std::function<bool(const std::string& path)>& held) {
+std::optional<NameChoice> first_taken_name(const std::string& save_dir, const std::string& name,
+                                           const std::function<bool(const NameChoice&)>& take) {
   const auto [stem, extension] = split_filename(name);
   NameChoice choice{name, (std::filesystem::path(save_dir) / name).string(), false};
   for (int counter = 1;; ++counter) {
-    if (!exists_on_disk(choice.path) && !held(choice.path)) return choice;
+    if (take(choice)) return choice;
     if (counter >= max_rename_attempts) return std::nullopt;
     choice.name = stem + "(" + std::to_string(counter) + ")" + extension;
     choice.path = (std::filesystem::path(save_dir) / choice.name).string();
     choice.renamed = true;
   }
+}
+
+bool exists_on_disk(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 }  // namespace downloads

@@ -7,15 +7,21 @@
 namespace downloads {
 
 struct NameChoice {
-  std::string name;  // the name itself or stem + "(n)" + extension
+  std::string name;  // the name itself or stem + "(" + n + ")" + extension
   std::string path;  // the save folder joined with `name`
   bool renamed = false;
 };
 
-// The first of `name`, then its suffixes (1) to (99), whose path neither exists on disk (anything there,
-// following links, counts) nor is held by a task (`held`). Nothing when all one hundred are taken.
-// Looks at the disk: keep it off the asynchronous runtime's workers.
-std::optional<NameChoice> choose_free_name(const std::string& save_dir, const std::string& name,
-                                           const std::function<bool(const std::string& path)>& held);
+// What a claimant made of a name offered to it as free: took it, found it occupied after all (the next is
+// offered), or failed for good.
+enum class Claim { Taken, Occupied, Failed };
+
+// Offers `name`, then its suffixes (1) to (99), in that order, until `take` accepts one; nothing when it
+// accepts none of the hundred.
+std::optional<NameChoice> first_taken_name(const std::string& save_dir, const std::string& name,
+                                           const std::function<bool(const NameChoice&)>& take);
+
+// Whether anything is at the path, following links: a folder or any other entry counts.
+bool exists_on_disk(const std::string& path);
 
 }  // namespace downloads

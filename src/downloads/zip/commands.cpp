@@ -1,5 +1,6 @@
 #include "downloads/zip/commands.hpp"
 
+#include "downloads/download_manager.hpp"
 #include "downloads/zip/download_and_extract.hpp"
 #include "downloads/zip/extract_all_zips_in_folder.hpp"
 #include "downloads/zip/extract_zip_file.hpp"
@@ -53,14 +54,16 @@ std::vector<support::CommandRow> commands() {
                 {.name = "extractTo", .kind = KeyKind::Text},
                 {.name = "deleteZipAfterExtract", .kind = KeyKind::OptionalBool, .default_value = true},
                 {.name = "overwriteFiles", .kind = KeyKind::OptionalBool, .default_value = false}},
-       .task = [](Json args, [[maybe_unused]] CommandContext ctx) -> asio::awaitable<CommandReply> {
+       // The download manager is looked up, not passed by the caller: the name must be one no task holds.
+       .task = [](Json args, CommandContext ctx) -> asio::awaitable<CommandReply> {
+         const auto tasks = ctx.state.get<downloads::DownloadManager>();
          std::string url = text(args, "url");
          std::string download_dir = text(args, "downloadDir");
          std::string extract_to = text(args, "extractTo");
          bool remove = flag(args, "deleteZipAfterExtract");
          bool overwrite = flag(args, "overwriteFiles");
-         auto work = [url, download_dir, extract_to, remove, overwrite] {
-           return download_and_extract(url, download_dir, extract_to, remove, overwrite);
+         auto work = [url, download_dir, extract_to, remove, overwrite, tasks] {
+           return download_and_extract(url, download_dir, extract_to, remove, overwrite, *tasks);
          };
          auto pending = support::offload(std::move(work));
          auto outcome = co_await std::move(pending);

@@ -11,10 +11,11 @@ namespace zip {
 
 support::Result<std::string> download_and_extract(const std::string& url, const std::string& download_dir,
                                                   const std::string& extract_to, bool delete_zip_after_extract,
-                                                  bool overwrite_files, std::chrono::seconds stall_limit) {
+                                                  bool overwrite_files, downloads::DownloadManager& tasks,
+                                                  std::chrono::seconds stall_limit) {
   using Report = support::Result<std::string>;
   support::log_line("🔄 开始下载并自动解压: " + support::url_for_log(url));
-  auto saved = download_to_file(url, download_dir, downloads::extract_filename(url), stall_limit);
+  auto saved = download_to_file(url, download_dir, downloads::extract_filename(url), stall_limit, tasks);
   if (!saved) return Report::fail(saved.error());
   const WrittenFile& archive = saved.value();
   support::log_line("✅ 文件下载完成: " + archive.path);

@@ -24,7 +24,8 @@ std::string save_failure() { return "保存文件失败: " + std::string(std::st
 // with its status line. Every refusal is the full error text of download-then-extract.
 class FileSink : public downloads::TransferSink {
  public:
-  FileSink(std::string folder, std::string file_name) : folder_(std::move(folder)), file_name_(std::move(file_name)) {}
+  FileSink(std::string folder, std::string file_name, downloads::DownloadManager& tasks)
+      : folder_(std::move(folder)), file_name_(std::move(file_name)), tasks_(tasks) {}
   ~FileSink() override {
     if (fd_ >= 0) ::close(fd_);
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
@@ -58,7 +59,7 @@ class FileSink : public downloads::TransferSink {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return Saved::fail(save_failure());
-    auto placed = place_under_free_name(temp_path_, folder_, file_name_);
+    auto placed = place_under_free_name(temp_path_, folder_, file_name_, tasks_);
     if (placed) temp_path_.clear();
     return placed;
   }
@@ -78,6 +79,7 @@ class FileSink : public downloads::TransferSink {
 
   std::string folder_;
   std::string file_name_;
+  downloads::DownloadManager& tasks_;
   int fd_ = -1;
   std::string temp_path_;
 };
@@ -94,11 +96,11 @@ std::string failure_text(const downloads::FetchOutcome& outcome, std::chrono::se
 }  // namespace
 
 Saved download_to_file(const std::string& url, const std::string& folder, const std::string& file_name,
-                       std::chrono::seconds stall_limit) {
+                       std::chrono::seconds stall_limit, downloads::DownloadManager& tasks) {
   try {
     // No bound on the whole transfer, but a server that stops sending, before or during the body, is given up on.
     const downloads::HttpClient client({.head_timeout = stall_limit, .idle_timeout = stall_limit});
-    FileSink sink(folder, file_name);
+    FileSink sink(folder, file_name, tasks);
     const downloads::FetchOutcome outcome = client.fetch(url, 0, sink);
     if (outcome.kind != downloads::FetchOutcome::Kind::Done) return Saved::fail(failure_text(outcome, stall_limit));
     return sink.finish();

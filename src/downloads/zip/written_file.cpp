@@ -7,16 +7,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <set>
-
-#include "downloads/name_choice.hpp"
 
 namespace zip {
 namespace {
 
 using Placed = support::Result<WrittenFile>;
-
-constexpr int kMaxRaces = 100;
 
 std::string reason() { return std::strerror(errno); }
 
@@ -30,23 +25,20 @@ bool move_without_replacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-Placed place_under_free_name(const std::string& hidden, const std::string& folder, const std::string& name) {
+Placed place_under_free_name(const std::string& hidden, const std::string& folder, const std::string& name,
+                             downloads::DownloadManager& tasks) {
   struct stat status {};
   if (::lstat(hidden.c_str(), &status) != 0) return Placed::fail("保存文件失败: " + reason());
-  // A name found free can be taken before the move (or hold a dangling link): the move then
-  // fails and that name counts as taken.
-  std::set<std::string> taken;
-  for (int race = 0; race < kMaxRaces; ++race) {
-    auto choice =
-        downloads::choose_free_name(folder, name, [&](const std::string& path) { return taken.contains(path); });
-    if (!choice) return Placed::fail("保存文件失败: 无法生成可用的文件名，尝试了太多后缀");
-    if (move_without_replacing(hidden, choice->path)) {
-      return Placed::ok(WrittenFile{choice->path, choice->name, status.st_dev, status.st_ino});
-    }
-    if (errno != EEXIST) return Placed::fail("保存文件失败: " + reason());
-    taken.insert(choice->path);
-  }
-  return Placed::fail("保存文件失败: 无法生成可用的文件名，尝试了太多后缀");
+  std::string failure;
+  const auto placed = tasks.claim_name(folder, name, [&](const downloads::NameChoice& offered) {
+    if (move_without_replacing(hidden, offered.path)) return downloads::Claim::Taken;
+    // Put there since it was found free, or a dangling link: that name counts as taken.
+    if (errno == EEXIST) return downloads::Claim::Occupied;
+    failure = reason();
+    return downloads::Claim::Failed;
+  });
+  if (placed) return Placed::ok(WrittenFile{placed->path, placed->name, status.st_dev, status.st_ino});
+  return Placed::fail("保存文件失败: " + (failure.empty() ? "无法生成可用的文件名，尝试了太多后缀" : failure));
 }
 
 std::optional<std::string> remove_written_file(const WrittenFile& file) {

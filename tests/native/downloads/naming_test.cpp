@@ -72,7 +72,9 @@ class NameChoiceTest : public ::testing::Test {
  protected:
   void touch(const std::string& name) { write_file(dir / name, "x"); }
   std::optional<NameChoice> choose(const std::string& name, std::set<std::string> held = {}) {
-    return choose_free_name(dir.path().string(), name, [&](const std::string& path) { return held.count(path) > 0; });
+    return first_taken_name(dir.path().string(), name, [&](const NameChoice& offered) {
+      return !held.contains(offered.path) && !exists_on_disk(offered.path);
+    });
   }
   TempDir dir;
 };
@@ -122,7 +124,8 @@ TEST_F(NameChoiceTest, GivesUpAfterOneHundredPathsEvenWhenTheNextIsFree) {
 }
 
 TEST_F(NameChoiceTest, MissingSaveFolderKeepsThePlainName) {
-  const auto choice = choose_free_name(dir / "absent", "a.zip", [](const std::string&) { return false; });
+  const auto choice = first_taken_name(dir / "absent", "a.zip",
+                                       [](const NameChoice& offered) { return !exists_on_disk(offered.path); });
   EXPECT_EQ(choice->path, dir / "absent/a.zip");
   EXPECT_FALSE(choice->renamed);
 }

@@ -1,5 +1,7 @@
 #include "downloads/zip/commands.hpp"
 
+#include "downloads/download_manager.hpp"
+
 #include <gtest/gtest.h>
 
 #include "fixtures.hpp"
@@ -24,6 +26,7 @@ support::CommandReply call(const std::string& name, Json args) {
   support::Runtime runtime(2);
   testkit::FakeApp app;
   support::SharedState state;
+  state.put(std::make_shared<downloads::DownloadManager>(app));
   testing::internal::CaptureStdout();
   support::CommandReply reply =
       testkit::run(runtime, row(name).task(std::move(args), support::CommandContext{app, state}));

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "downloads/download_manager.hpp"
 #include "fixtures.hpp"
 #include "http_replies.hpp"
+#include "kit/await.hpp"
+#include "kit/eventually.hpp"
+#include "kit/fake_app.hpp"
 #include "zip_writer.hpp"
 
 namespace {
@@ -38,13 +42,40 @@ class DownloadAndExtract : public testing::Test {
  protected:
   support::Result<std::string> fetch(const std::string& url, bool remove = true, bool overwrite = false) {
     testing::internal::CaptureStdout();
-    auto outcome = zip::download_and_extract(url, dir / "downloads", dir / "out", remove, overwrite, seconds(1));
+    auto outcome = zip::download_and_extract(url, dir / "downloads", dir / "out", remove, overwrite, tasks, seconds(1));
     log = testing::internal::GetCapturedStdout();
     return outcome;
   }
 
+  // A task in the download folder, added and, when asked, run to its end.
+  std::string queue(const std::string& url, const std::string& name, bool run = false) {
+    testing::internal::CaptureStdout();
+    auto id = testkit::run(runtime, tasks.add_download(url, name, nullptr, dir / "downloads"));
+    if (run && id) testkit::run(runtime, tasks.start_download(id.value()));
+    if (run && id) testkit::eventually([&] { return ended(id.value()); }, std::chrono::seconds(10));
+    testing::internal::GetCapturedStdout();
+    return id ? id.value() : "";
+  }
+
+  bool ended(const std::string& id) {
+    for (const auto& task : tasks.get_tasks())
+      if (task.id == id)
+        return task.status.kind() != downloads::DownloadStatus::Kind::Pending &&
+               task.status.kind() != downloads::DownloadStatus::Kind::Downloading;
+    return false;
+  }
+
+  std::vector<std::string> task_names() {
+    std::vector<std::string> names;
+    for (const auto& task : tasks.get_tasks()) names.push_back(task.final_file_name_actual);
+    return names;
+  }
+
   TempDir dir;
   std::string log;
+  support::Runtime runtime{2};
+  testkit::FakeApp app;
+  downloads::DownloadManager tasks{app};
   HttpServer server{{
       {"/files/order.zip", body_reply(order_archive())},
       {"/files/order.zip?sig=s3cret&token=t0ken", body_reply(order_archive())},
@@ -55,6 +86,7 @@ class DownloadAndExtract : public testing::Test {
       {"/files/", body_reply(order_archive())},
       {"/moved/order.zip", redirect_reply("/files/order.zip")},
       {"/files/stall.zip", stalling_reply(order_archive(), 100)},
+      {"/later/order.zip", status_reply(404, "Not Found")},
   }};
 };
 
@@ -100,6 +132,33 @@ TEST_F(DownloadAndExtract, a_file_of_the_same_name_stays_and_the_download_takes_
   auto again = fetch(server.url("/files/page.html"));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error(), "下载的文件不是ZIP格式: page(1).html");
+}
+
+// A task queued for the name keeps it: the archive takes the next one, and the task later writes its own
+// file whole. A task that failed before writing gives its name up, and a retry of it starts afresh.
+TEST_F(DownloadAndExtract, never_takes_a_name_a_download_task_holds) {
+  fs::create_directories(dir.path() / "downloads");
+  const std::string queued = queue(server.url("/files/order.zip"), "");
+  auto report = fetch(server.url("/files/order.zip"), false);
+  ASSERT_TRUE(report) << report.error();
+  EXPECT_FALSE(fs::exists(dir.path() / "downloads" / "order.zip"));
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "order(1).zip"), order_archive());
+  EXPECT_TRUE(fs::exists(dir.path() / "out" / "order(1)" / "pictures" / "1.png"));
+  testing::internal::CaptureStdout();
+  testkit::run(runtime, tasks.start_download(queued));
+  EXPECT_TRUE(testkit::eventually([&] { return ended(queued); }, std::chrono::seconds(10)));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tasks.get_tasks().front().status, downloads::DownloadStatus::completed());
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "order.zip"), order_archive());
+  testkit::run(runtime, tasks.delete_task(queued));
+
+  fs::remove(dir.path() / "downloads" / "order.zip");
+  const std::string failed = queue(server.url("/later/order.zip"), "order.zip", true);
+  ASSERT_TRUE(fetch(server.url("/files/order.zip"), false));
+  EXPECT_EQ(read_file(dir.path() / "downloads" / "order.zip"), order_archive());
+  EXPECT_TRUE(tasks.get_tasks().empty());
+  EXPECT_NE(queue(server.url("/later/order.zip"), "order.zip"), failed);
+  EXPECT_EQ(task_names(), std::vector<std::string>{"order(2).zip"});
 }
 
 TEST_F(DownloadAndExtract, the_log_shows_the_address_without_its_query) {
