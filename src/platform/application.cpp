@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <asio/post.hpp>
+#include <algorithm>
 #include <exception>
 
 #include "platform/app_paths.hpp"
@@ -114,8 +115,17 @@ void Application::start_first_instance(const std::vector<std::string>& args) {
                      }),
                      this);
   }
-  for (const auto& config : context_.windows) create_window(config);
+  // Declared windows are shown once, after the setup hook has placed them: a window mapped, withdrawn
+  // and mapped again before the window manager has taken it in may stay unmapped for good.
+  for (auto config : context_.windows) {
+    config.visible = false;
+    create_window(config);
+  }
   if (setup_) setup_(*this);
+  for (const auto& config : context_.windows) {
+    Window* declared = window(config.label);
+    if (config.visible && declared && !declared->is_visible()) declared->show();
+  }
 }
 
 void Application::hand_over_second_instance(std::vector<std::string> args, std::string cwd) {
@@ -150,6 +160,25 @@ std::vector<Window*> Application::windows() {
 }
 
 void Application::forget_window(const std::string& label) { windows_.erase(label); }
+
+void Application::repaint_under(const ScreenArea& area, const Window& leaving) {
+  for (auto& [label, window] : windows_) {
+    if (window.get() != &leaving) window->repaint(area);
+  }
+  // What the webviews show there is painted only on an exposure of the X server: a window of no
+  // content, shown over the area and gone at once, has it expose the windows under it.
+  GdkWindowAttr attributes{};
+  attributes.x = area.x;
+  attributes.y = area.y;
+  attributes.width = std::max(1, area.width);
+  attributes.height = std::max(1, area.height);
+  attributes.wclass = GDK_INPUT_OUTPUT;
+  attributes.window_type = GDK_WINDOW_TEMP;
+  GdkWindow* cover = gdk_window_new(nullptr, &attributes, GDK_WA_X | GDK_WA_Y);
+  gdk_window_set_background_pattern(cover, nullptr);
+  gdk_window_show(cover);
+  gdk_window_destroy(cover);
+}
 
 bool Application::emit(const std::string& event, const ordered_json& payload) {
   std::string text = payload.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
