@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <asio/post.hpp>
-#include <algorithm>
 #include <exception>
 
 #include "platform/app_paths.hpp"
@@ -165,19 +164,6 @@ void Application::repaint_under(const ScreenArea& area, const Window& leaving) {
   for (auto& [label, window] : windows_) {
     if (window.get() != &leaving) window->repaint(area);
   }
-  // What the webviews show there is painted only on an exposure of the X server: a window of no
-  // content, shown over the area and gone at once, has it expose the windows under it.
-  GdkWindowAttr attributes{};
-  attributes.x = area.x;
-  attributes.y = area.y;
-  attributes.width = std::max(1, area.width);
-  attributes.height = std::max(1, area.height);
-  attributes.wclass = GDK_INPUT_OUTPUT;
-  attributes.window_type = GDK_WINDOW_TEMP;
-  GdkWindow* cover = gdk_window_new(nullptr, &attributes, GDK_WA_X | GDK_WA_Y);
-  gdk_window_set_background_pattern(cover, nullptr);
-  gdk_window_show(cover);
-  gdk_window_destroy(cover);
 }
 
 bool Application::emit(const std::string& event, const ordered_json& payload) {

@@ -201,7 +201,9 @@ void Window::repaint(const ScreenArea& area) {
   int x = 0, y = 0;
   gdk_window_get_origin(native, &x, &y);
   const GdkRectangle local{area.x - x, area.y - y, area.width, area.height};
-  gdk_window_invalidate_rect(native, &local, TRUE);
+  const GdkRectangle whole{0, 0, gdk_window_get_width(native), gdk_window_get_height(native)};
+  if (!gdk_rectangle_intersect(&local, &whole, nullptr)) return;
+  gdk_window_invalidate_rect(native, nullptr, TRUE);
 }
 
 void Window::center() {

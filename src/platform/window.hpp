@@ -82,7 +82,8 @@ class Window final : public support::AppWindow {
   bool is_maximizable() const { return maximizable_; }
   bool is_minimizable() const { return minimizable_; }
 
-  // Paints again the part of `area` that the window shows: another window has left it.
+  // Paints the window again when it lies under `area`, which another window has left. Without a compositor
+  // a redraw of only that part leaves it black (so does the X server's own exposure): the whole is drawn.
   void repaint(const ScreenArea& area);
 
   // The page's address now; empty before the first load.

@@ -96,11 +96,14 @@ test(`window "main" is mapped and painted at each of ${STARTS} plain starts on a
   assert.deepEqual(failed, [], `starts without a painted main window: ${JSON.stringify(failed)}`)
 })
 
-// Stands in for the order server: keeps what the page sends it.
+// Stands in for the order server: keeps what the page sends it and answers every line with success.
 function recordingOrderServer() {
   const received = []
   const server = net.createServer((socket) => {
-    socket.on('data', (chunk) => received.push(chunk.toString('utf8')))
+    socket.on('data', (chunk) => {
+      received.push(chunk.toString('utf8'))
+      for (const _ of chunk.toString('utf8').matchAll(/\n/g)) socket.write('{"data":{"success":true,"data":{}}}\n')
+    })
     socket.on('error', () => {})
   })
   return new Promise((resolve) => server.listen(9000, '127.0.0.1', () => resolve({ received, server })))
