@@ -69,11 +69,10 @@ test('a FIFO as accounts.json is refused as no regular file, and the application
   fs.rmSync(accounts, { force: true })
   execFileSync('mkfifo', [accounts])
   try {
-    // The account page reads the file as it starts.
-    await app.session.execute('location.reload()')
-    assert.deepEqual(await answerWithin('greet', { name: 'Ann' }), { ok: true, value: GREETING })
     assert.deepEqual(await answerWithin('plugin:fs|read_text_file', { path: 'vyn_data/accounts.json', options: { baseDir: 'AppData' } }),
       { ok: false, error: 'failed to read file: not a regular file' })
+    // The account page reads the file as it starts, and sets what it cannot read aside.
+    await app.session.execute('location.reload()')
     assert.deepEqual(await answerWithin('greet', { name: 'Ann' }), { ok: true, value: GREETING })
   } finally {
     fs.rmSync(accounts, { force: true })
