@@ -114,8 +114,17 @@ void Application::start_first_instance(const std::vector<std::string>& args) {
                      }),
                      this);
   }
-  for (const auto& config : context_.windows) create_window(config);
+  // Declared windows are shown once, after the setup hook has placed them: a window mapped, withdrawn
+  // and mapped again before the window manager has taken it in may stay unmapped for good.
+  for (auto config : context_.windows) {
+    config.visible = false;
+    create_window(config);
+  }
   if (setup_) setup_(*this);
+  for (const auto& config : context_.windows) {
+    Window* declared = window(config.label);
+    if (config.visible && declared && !declared->is_visible()) declared->show();
+  }
 }
 
 void Application::hand_over_second_instance(std::vector<std::string> args, std::string cwd) {
@@ -150,6 +159,12 @@ std::vector<Window*> Application::windows() {
 }
 
 void Application::forget_window(const std::string& label) { windows_.erase(label); }
+
+void Application::repaint_under(const ScreenArea& area, const Window& leaving) {
+  for (auto& [label, window] : windows_) {
+    if (window.get() != &leaving) window->repaint(area);
+  }
+}
 
 bool Application::emit(const std::string& event, const ordered_json& payload) {
   std::string text = payload.dump(-1, ' ', false, ordered_json::error_handler_t::replace);

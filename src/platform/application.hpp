@@ -77,6 +77,8 @@ class Application final : public support::AppHandle {
 
   // Called by Window when its native window is gone.
   void forget_window(const std::string& label);
+  // Called by Window when it leaves `area`: the others paint what it showed there.
+  void repaint_under(const ScreenArea& area, const Window& leaving);
 
   // The command-line hand-over of the single-instance facility.
   void start_first_instance(const std::vector<std::string>& args);

@@ -4,10 +4,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/application.hpp"
 #include "platform/link_policy.hpp"
+#include "platform/monitors.hpp"
 #include "platform/render_policy.hpp"
 #include "platform/webkit_reply.hpp"
 
@@ -67,11 +69,14 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
     gtk_window_set_icon(GTK_WINDOW(window_), picture);
     g_object_unref(picture);
   }
-  gtk_window_set_default_size(GTK_WINDOW(window_), int(config.width), int(config.height));
+  const auto limits = this->limits();
+  const int width = int(std::lround(fit_side(config.width, limits.largest_width)));
+  const int height = int(std::lround(fit_side(config.height, limits.largest_height)));
+  gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
   if (config.min_width || config.min_height) set_min_size(config.min_width.value_or(0), config.min_height.value_or(0));
   gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
   // A window that cannot be resized takes its size from its request, never from the default size.
-  if (!config.resizable) gtk_widget_set_size_request(window_, int(config.width), int(config.height));
+  if (!config.resizable) gtk_widget_set_size_request(window_, width, height);
   gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
   gtk_window_set_keep_above(GTK_WINDOW(window_), config.always_on_top);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), config.skip_taskbar);
@@ -96,11 +101,18 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
                    this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
                      static_cast<Window*>(self)->fit_request_to_work_area();
+                     static_cast<Window*>(self)->note_place();
+                     return FALSE;
+                   }),
+                   this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
+                     static_cast<Window*>(self)->leave_place();
                      return FALSE;
                    }),
                    this);
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      auto* window = static_cast<Window*>(self);
+                     window->leave_place();
                      window->window_ = nullptr;
                      window->webview_ = nullptr;
                      window->app_.forget_window(window->label_);
@@ -167,6 +179,37 @@ void Window::fit_request_to_work_area() {
   if (width != requested_width || height != requested_height) gtk_widget_set_size_request(window_, width, height);
 }
 
+void Window::note_place() {
+  GdkWindow* native = gtk_widget_get_window(window_);
+  if (!native) return;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(native, &frame);
+  const ScreenArea now{frame.x, frame.y, frame.width, frame.height};
+  if (covered_) {
+    const auto& was = *covered_;
+    const bool still_covered = now.x <= was.x && now.y <= was.y && now.x + now.width >= was.x + was.width &&
+                               now.y + now.height >= was.y + was.height;
+    if (!still_covered) app_.repaint_under(was, *this);
+  }
+  covered_ = now;
+}
+
+void Window::leave_place() {
+  if (covered_) app_.repaint_under(*covered_, *this);
+  covered_.reset();
+}
+
+void Window::repaint(const ScreenArea& area) {
+  GdkWindow* native = window_ ? gtk_widget_get_window(window_) : nullptr;
+  if (!native || !gtk_widget_get_mapped(window_)) return;
+  int x = 0, y = 0;
+  gdk_window_get_origin(native, &x, &y);
+  const GdkRectangle local{area.x - x, area.y - y, area.width, area.height};
+  const GdkRectangle whole{0, 0, gdk_window_get_width(native), gdk_window_get_height(native)};
+  if (!gdk_rectangle_intersect(&local, &whole, nullptr)) return;
+  gdk_window_invalidate_rect(native, nullptr, TRUE);
+}
+
 void Window::center() {
   place_before_hide_.reset();
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
@@ -179,16 +222,18 @@ void Window::set_resizable(bool resizable) {
 
 void Window::set_size(double width, double height) {
   fills_work_area_ = false;
-  const int inner_width = std::max(1, int(std::lround(width)));
-  const int inner_height = std::max(1, int(std::lround(height)));
+  const auto limits = this->limits();
+  const int inner_width = int(std::lround(fit_side(width, limits.largest_width)));
+  const int inner_height = int(std::lround(fit_side(height, limits.largest_height)));
   if (!gtk_window_get_resizable(GTK_WINDOW(window_))) gtk_widget_set_size_request(window_, inner_width, inner_height);
   gtk_window_resize(GTK_WINDOW(window_), inner_width, inner_height);
 }
 
 void Window::set_min_size(double width, double height) {
+  const auto limits = this->limits();
   GdkGeometry geometry{};
-  geometry.min_width = int(std::lround(width));
-  geometry.min_height = int(std::lround(height));
+  geometry.min_width = int(std::lround(std::clamp(width, 0.0, limits.largest_width)));
+  geometry.min_height = int(std::lround(std::clamp(height, 0.0, limits.largest_height)));
   gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
@@ -200,8 +245,12 @@ void Window::set_position(double x, double y) {
   // A move while hidden is where the window is shown next, not the place it had before the hide.
   place_before_hide_.reset();
   gtk_window_set_gravity(GTK_WINDOW(window_), GDK_GRAVITY_NORTH_WEST);
-  gtk_window_move(GTK_WINDOW(window_), int(std::lround(x)), int(std::lround(y)));
+  const double farthest = limits().farthest;
+  gtk_window_move(GTK_WINDOW(window_), int(std::lround(fit_place(x, farthest))),
+                  int(std::lround(fit_place(y, farthest))));
 }
+
+WindowLimits Window::limits() const { return window_limits(monitors(), window_ ? scale_factor() : 1); }
 
 void Window::set_always_on_top(bool on_top) { gtk_window_set_keep_above(GTK_WINDOW(window_), on_top); }
 
@@ -282,6 +331,23 @@ void Window::call_function(const std::string& body, const nlohmann::ordered_json
   webkit_web_view_call_async_javascript_function(webview_, body.c_str(), -1, arguments, nullptr, nullptr, nullptr,
                                                  nullptr, nullptr);
   g_variant_unref(arguments);
+}
+
+void Window::call_function_once_listening(const std::string& event, const std::string& body,
+                                          const nlohmann::ordered_json& string_arguments) {
+  held_calls_.push_back({event, body, string_arguments});
+}
+
+void Window::page_listens(const std::string& event) {
+  std::vector<HeldCall> held;
+  std::swap(held, held_calls_);
+  for (auto& call : held) {
+    if (call.event == event) {
+      call_function(call.body, call.arguments);
+    } else {
+      held_calls_.push_back(std::move(call));
+    }
+  }
 }
 
 }  // namespace platform

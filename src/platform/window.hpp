@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "context/app_context.hpp"
+#include "platform/window_limits.hpp"
 #include "support/app_window.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -21,6 +23,14 @@ struct PhysicalPosition {
 };
 
 struct PhysicalSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A rectangle of the screen in logical pixels.
+struct ScreenArea {
+  int x = 0;
+  int y = 0;
   int width = 0;
   int height = 0;
 };
@@ -72,15 +82,29 @@ class Window final : public support::AppWindow {
   bool is_maximizable() const { return maximizable_; }
   bool is_minimizable() const { return minimizable_; }
 
+  // Paints the window again when it lies under `area`, which another window has left. Without a compositor
+  // a redraw of only that part leaves it black (so does the X server's own exposure): the whole is drawn.
+  void repaint(const ScreenArea& area);
+
   // The page's address now; empty before the first load.
   std::string page_uri() const;
 
   // Runs a function body in the page with `arguments` bound as string variables; the values never
   // become script text.
   void call_function(const std::string& body, const nlohmann::ordered_json& string_arguments);
+  // The same, once the page listens to the application event `event`: a page still loading has no
+  // listeners yet.
+  void call_function_once_listening(const std::string& event, const std::string& body,
+                                    const nlohmann::ordered_json& string_arguments);
+  // The page has started to listen to `event`.
+  void page_listens(const std::string& event);
 
  private:
   void fit_request_to_work_area();
+  // Without a compositor nothing repaints what a window leaves: the windows under it are told.
+  void note_place();
+  void leave_place();
+  WindowLimits limits() const;
 
   Application& app_;
   std::string label_;
@@ -91,6 +115,13 @@ class Window final : public support::AppWindow {
     int y = 0;
   };
   std::optional<LogicalPlace> place_before_hide_;
+  std::optional<ScreenArea> covered_;
+  struct HeldCall {
+    std::string event;
+    std::string body;
+    nlohmann::ordered_json arguments;
+  };
+  std::vector<HeldCall> held_calls_;
   bool fills_work_area_ = false;
   bool minimized_ = false;
   bool maximizable_ = true;

@@ -17,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
-constexpr const char* kUrlEvent = "deep-link://new-url";
-
 std::string take_message(GError* error) {
   std::string text = error->message;
   g_error_free(error);
@@ -73,7 +71,7 @@ void register_scheme(Application& app, FacilityCall& call) {
 DeepLinkFacility::DeepLinkFacility(Application& app) {
   app.on_remote_command_line([](Application& app, const std::vector<std::string>& args) {
     const auto links = deep_link_arguments(args, app.context().deep_link_schemes);
-    if (!links.empty()) app.emit(kUrlEvent, links);
+    if (!links.empty()) app.emit(kDeepLinkNotice, links);
   });
 }
 

@@ -14,6 +14,7 @@ void EventFacility::call(Application& app, FacilityCall call) {
   const auto payload = args.contains("payload") ? args["payload"] : nlohmann::ordered_json();
   if (call.operation == "listen") {
     call.reply->resolve(std::to_string(next_listener_++));
+    if (Window* window = app.window(call.window)) window->page_listens(event);
   } else if (call.operation == "unlisten") {
     call.reply->resolve("null");
   } else if (call.operation == "emit") {

@@ -1,16 +1,18 @@
 #include "platform/facilities/fs_facility.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <future>
 
 #include "platform/application.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file_reading.hpp"
+#include "support/blocking_pool.hpp"
 #include "support/result.hpp"
 #include "support/utf8.hpp"
 
@@ -22,28 +24,6 @@ using nlohmann::ordered_json;
 
 bool flag(const ordered_json& options, const char* key) {
   return options.is_object() && options.contains(key) && options[key].is_boolean() && options[key].get<bool>();
-}
-
-// A folder opens like a file but fails its first read: every read error is reported.
-support::Result<std::string> read_whole_file(const std::string& path) {
-  using Read = support::Result<std::string>;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Read::fail(std::string("failed to open file: ") + std::strerror(errno));
-  std::string contents;
-  char buffer[64 * 1024];
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(fd);
-      return Read::fail("failed to read file: " + reason);
-    }
-    if (got == 0) break;
-    contents.append(buffer, std::size_t(got));
-  }
-  ::close(fd);
-  return Read::ok(std::move(contents));
 }
 
 // A file (or folder) that the page could not read or use, moved beside itself as
@@ -66,7 +46,61 @@ support::Result<std::string> set_aside(const std::string& path) {
   return Moved::fail("failed to set file aside: too many copies");
 }
 
+// The JSON text of the operation's value, or its error text. Runs where blocking is allowed.
+support::Result<std::string> perform(const std::string& op, const std::string& path, const ordered_json& args) {
+  using Answer = support::Result<std::string>;
+  const auto options = args.contains("options") ? args["options"] : ordered_json::object();
+  std::error_code error;
+  if (op == "exists") {
+    const bool found = fs::exists(path, error);
+    if (error) return Answer::fail("failed to check path: " + error.message());
+    return Answer::ok(found ? "true" : "false");
+  }
+  if (op == "mkdir") {
+    if (flag(options, "recursive")) {
+      fs::create_directories(path, error);
+    } else {
+      fs::create_directory(path, error);
+    }
+    if (error) return Answer::fail("failed to create directory: " + error.message());
+    return Answer::ok("null");
+  }
+  if (op == "read_text_file") {
+    auto contents = read_regular_file(path);
+    if (!contents) return Answer::fail(contents.error());
+    if (!support::is_valid_utf8(contents.value())) return Answer::fail("failed to read file: not UTF-8 text");
+    return Answer::ok(ordered_json(contents.value()).dump());
+  }
+  if (op == "write_text_file") {
+    if (!args.contains("contents") || !args["contents"].is_string()) {
+      return Answer::fail("fs.write_text_file: missing contents");
+    }
+    auto written = write_file_atomically(path, args["contents"].get<std::string>());
+    if (!written) return Answer::fail(written.error());
+    return Answer::ok("null");
+  }
+  if (op == "set_aside") {
+    auto moved = set_aside(path);
+    if (!moved) return Answer::fail(moved.error());
+    return Answer::ok(ordered_json(moved.value()).dump());
+  }
+  return Answer::fail("fs." + op + " is not available");
+}
+
 }  // namespace
+
+void FsFacility::call(Application&, FacilityCall call) {
+  // A file may be large, slow or no file at all: the main thread never waits on one.
+  support::BlockingPool::shared().run(std::packaged_task<void()>([call = std::move(call)] {
+    try {
+      auto answer = perform(call.operation, *call.target, call.args);
+      if (answer) return call.reply->resolve(answer.value());
+      call.reply->reject(answer.error());
+    } catch (const std::exception& failure) {
+      call.reply->reject(failure.what());
+    }
+  }));
+}
 
 std::optional<std::string> FsFacility::target(Application& app, const std::string&, const ordered_json& args) const {
   if (!args.contains("path") || !args["path"].is_string()) return std::nullopt;
@@ -76,47 +110,6 @@ std::optional<std::string> FsFacility::target(Application& app, const std::strin
   if (in_app_data) return (fs::path(app.app_data_dir()) / path).lexically_normal().string();
   if (path.is_absolute()) return path.lexically_normal().string();
   return std::nullopt;
-}
-
-void FsFacility::call(Application&, FacilityCall call) {
-  const std::string path = *call.target;
-  const auto options = call.args.contains("options") ? call.args["options"] : ordered_json::object();
-  const auto& op = call.operation;
-  std::error_code error;
-  if (op == "exists") {
-    const bool found = fs::exists(path, error);
-    if (error) return call.reply->reject("failed to check path: " + error.message());
-    return call.reply->resolve(found ? "true" : "false");
-  }
-  if (op == "mkdir") {
-    if (flag(options, "recursive")) {
-      fs::create_directories(path, error);
-    } else {
-      fs::create_directory(path, error);
-    }
-    if (error) return call.reply->reject("failed to create directory: " + error.message());
-    return call.reply->resolve("null");
-  }
-  if (op == "read_text_file") {
-    auto contents = read_whole_file(path);
-    if (!contents) return call.reply->reject(contents.error());
-    if (!support::is_valid_utf8(contents.value())) return call.reply->reject("failed to read file: not UTF-8 text");
-    return call.reply->resolve(ordered_json(contents.value()).dump());
-  }
-  if (op == "write_text_file") {
-    if (!call.args.contains("contents") || !call.args["contents"].is_string()) {
-      return call.reply->reject("fs.write_text_file: missing contents");
-    }
-    auto written = write_file_atomically(path, call.args["contents"].get<std::string>());
-    if (!written) return call.reply->reject(written.error());
-    return call.reply->resolve("null");
-  }
-  if (op == "set_aside") {
-    auto moved = set_aside(path);
-    if (!moved) return call.reply->reject(moved.error());
-    return call.reply->resolve(ordered_json(moved.value()).dump());
-  }
-  call.reply->reject("fs." + op + " is not available");
 }
 
 }  // namespace platform
