@@ -5,6 +5,7 @@ import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { fileURLToPath } from 'node:url'
 import { newSession } from './webdriver.js'
+import { clientNamed, screenshotArea } from './x11.js'
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..')
 
@@ -115,6 +116,13 @@ export class DrivenApp extends AppProcess {
       new Promise((resolve) => { timer = setTimeout(resolve, 20000, null) }),
     ]).finally(() => clearTimeout(timer))
     if (shot === null) {
+      // Without accelerated compositing the driver waits for a frame an idle page may never send;
+      // the screen still shows what the seller sees.
+      const main = clientNamed('Quillora')
+      if (main?.mapped) {
+        console.error(`e2e: screenshot ${name} taken from the screen: the driver did not answer within 20 s`)
+        return screenshotArea(main, file)
+      }
       console.error(`e2e: no screenshot ${name}: the window did not paint within 20 s`)
       return null
     }

@@ -44,6 +44,12 @@ export function screenshotRoot(file) {
   return file
 }
 
+// One window's area of the screen, as the person sees it there.
+export function screenshotArea({ x, y, width, height }, file) {
+  run('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', file])
+  return file
+}
+
 // The colour [r, g, b] of each screen point [x, y], read from one capture of the whole screen.
 export function screenColours(points) {
   const ppm = execFileSync('import', ['-window', 'root', '-depth', '8', 'ppm:-'], { maxBuffer: 64 * 1024 * 1024 })
