@@ -204,8 +204,8 @@ test('the float ball follows a drag, and the drag\'s release does not toggle it'
   }, 'the place was not saved', 5000)
 })
 
-test('the download list shows the running downloads, then the finished ones with their extraction and the failure', async () => {
-  await usePage(app, MAIN_PAGE)
+// The first shop's order page, then its download list.
+async function openDownloadList() {
   await clickXPath(button('订单管理', `//div[${byClass('account-card')}][.//h3[normalize-space(.)=${JSON.stringify(MUMIAN.nick)}]]`))
   // The navigation ignores a click while the page it opened with is still switching in: click again.
   await settled(async () => {
@@ -213,6 +213,11 @@ test('the download list shows the running downloads, then the finished ones with
     await clickXPath("//li[@data-type='downloadList']", 'the download list entry')
     return (await texts('.tab-button')).length === 2
   }, 'the download list did not show', 40000)
+}
+
+test('the download list shows the running downloads, then the finished ones with their extraction and the failure', async () => {
+  await usePage(app, MAIN_PAGE)
+  await openDownloadList()
   await settled(async () => (await texts('.progress-info .state-badge')).includes('下载中'), 'nothing shows as downloading', 30000)
   await app.screenshot('download-pages-list-running')
 
@@ -262,12 +267,7 @@ test('after a restart with the same home: nothing downloading, every download fi
   screenAround('download-pages-float-restarted', { width: 1000, height: 720 })
 
   await usePage(app, MAIN_PAGE)
-  await clickXPath(button('订单管理', `//div[${byClass('account-card')}][.//h3[normalize-space(.)=${JSON.stringify(MUMIAN.nick)}]]`))
-  await settled(async () => {
-    if ((await texts('.tab-button')).length === 2) return true
-    await clickXPath("//li[@data-type='downloadList']", 'the download list entry')
-    return (await texts('.tab-button')).length === 2
-  }, 'the download list did not show', 40000)
+  await openDownloadList()
   const own = config[MUMIAN.key].history
   await settled(async () => (await texts('.tab-button'))[1] === `已完成 (${own.length})`, `not listed as finished: ${await texts('.tab-button')}`)
   assert.equal((await texts('.tab-button'))[0], '下载中 (0)')
