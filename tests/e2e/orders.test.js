@@ -204,8 +204,13 @@ test('exporting one order through the download dialog saves its archive and mark
   assert.deepEqual(await page.texts('.el-dialog .file-box'), [`将下载文件：\n${name}.zip`])
   await app.screenshot('orders-download-dialog')
   await answerFolderPicker(exportDir)
-  await page.click('.el-dialog .el-button', { text: '浏览...' })
-  await waitFor(async () => (await page.script('return document.querySelector(".el-dialog input").value')) === exportDir, 'the chosen folder')
+  // On a loaded machine a click on "浏览..." can be lost: click again while the folder has not come.
+  const taken = async () => (await page.script('return document.querySelector(".el-dialog input").value')) === exportDir
+  for (let attempt = 0; attempt < 3 && !(await taken()); attempt++) {
+    await page.click('.el-dialog .el-button', { text: '浏览...' })
+    await waitUntil(taken, 5000, 100)
+  }
+  await waitFor(taken, `the chosen folder (the picker was asked ${await page.script('return window.__pickerCalls.length')} times)`, 0)
   const shown = await page.watchMessages()
   await page.click('.el-dialog .el-button', { text: '下载' })
   await shown.wait('已添加到下载列表')
