@@ -11,6 +11,7 @@ namespace zip {
 namespace {
 
 constexpr std::uint16_t kBzip2 = 12;
+constexpr std::uint16_t kLzma = 14;
 // Entries up to this size are held whole while decoded ahead: a few MiB for all of them together.
 constexpr std::uint64_t kLargestAhead = 1 << 20;
 
@@ -40,7 +41,7 @@ EntryPrefetch::EntryPrefetch(std::shared_ptr<ByteSource> source)
     : source_(std::move(source)), depth_(std::max(2u, std::thread::hardware_concurrency())) {}
 
 bool EntryPrefetch::suits(const ZipEntry& entry) {
-  return entry.method == kBzip2 && (entry.flags & ZipEntry::kEncrypted) == 0 &&
+  return (entry.method == kBzip2 || entry.method == kLzma) && (entry.flags & ZipEntry::kEncrypted) == 0 &&
          entry.compressed_size <= kLargestAhead && entry.uncompressed_size <= kLargestAhead;
 }
 

@@ -14,7 +14,7 @@
 
 namespace zip {
 
-// Decodes the next few small BZIP2 entries on the blocking pool while the reader writes the current
+// Decodes the next few small BZIP2 and LZMA entries on the blocking pool while the reader writes the current
 // one: such an entry is a single block, which nothing else can decode side by side. The entry's
 // decoder hands out what the decode produced (at most one byte past the recorded size), or only the
 // decoder's error when the data is damaged, so the entry's size and CRC checks still decide.

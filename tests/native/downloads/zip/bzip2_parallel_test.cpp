@@ -130,28 +130,34 @@ namespace {
 
 // Small entries are decoded ahead of the reader; each still ends with the verdict it gets when read
 // alone (an archive of one entry decodes nothing ahead).
-TEST(SmallBzip2Entries, decoded_ahead_each_keeps_its_content_and_its_verdict) {
-  ZipWriter writer;
-  std::vector<EntryOutcome> alone;
-  for (int i = 0; i < 40; ++i) {
-    RawEntry entry = bzip2_entry("f" + std::to_string(i), sample_content(20'000 + 997 * i, 100 + i));
-    switch (i % 8) {
-      case 3: flip_bit(entry.stored, entry.stored.size() * 4); break;
-      case 5: entry.stored.resize(entry.stored.size() - 20); break;
-      case 6: entry.crc32 ^= 0x100; break;
-      case 7: entry.size -= 1; break;
+TEST(SmallEntriesDecodedAhead, each_keeps_its_content_and_its_verdict) {
+  const std::vector<std::pair<std::string, RawEntry (*)(const std::string&, const std::string&)>> methods = {
+      {"bzip2", [](const std::string& name, const std::string& text) { return bzip2_entry(name, text); }},
+      {"lzma", [](const std::string& name, const std::string& text) { return lzma_entry(name, text, true); }},
+  };
+  for (const auto& [method, make] : methods) {
+    ZipWriter writer;
+    std::vector<EntryOutcome> alone;
+    for (int i = 0; i < 40; ++i) {
+      RawEntry entry = make("f" + std::to_string(i), sample_content(20'000 + 997 * i, 100 + i));
+      switch (i % 8) {
+        case 3: flip_bit(entry.stored, entry.stored.size() * 4); break;
+        case 5: entry.stored.resize(entry.stored.size() - 20); break;
+        case 6: entry.crc32 ^= 0x100; break;
+        case 7: entry.size -= 1; break;
+      }
+      writer.add(entry);
+      ZipWriter single;
+      single.add(entry);
+      alone.push_back(read_all_bytes(single.finish()).value()[0]);
+      EXPECT_EQ(alone.back().error.empty(), i % 8 < 3 || i % 8 == 4) << method << " " << i;
     }
-    writer.add(entry);
-    ZipWriter single;
-    single.add(entry);
-    alone.push_back(read_all_bytes(single.finish()).value()[0]);
-    EXPECT_EQ(alone.back().error.empty(), i % 8 < 3 || i % 8 == 4) << i;
-  }
-  auto read = read_all_bytes(writer.finish());
-  ASSERT_TRUE(read) << read.error();
-  for (std::size_t i = 0; i < alone.size(); ++i) {
-    EXPECT_EQ(read.value()[i].error, alone[i].error) << i;
-    EXPECT_TRUE(read.value()[i].content == alone[i].content) << i;
+    auto read = read_all_bytes(writer.finish());
+    ASSERT_TRUE(read) << method << ": " << read.error();
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      EXPECT_EQ(read.value()[i].error, alone[i].error) << method << " " << i;
+      EXPECT_TRUE(read.value()[i].content == alone[i].content) << method << " " << i;
+    }
   }
 }
 
