@@ -14,9 +14,11 @@ import {
   pageBatches,
   pageQuery,
 } from './autoDownloadRules.js'
+import { accountKey } from './accountKey.js'
 import { retryImageMark } from './downloadCompletion.js'
 import { DownloadConfigStorage } from './downloadConfigStorage.js'
 import { DownloadService } from './downloadService.js'
+import { readBackEntry } from './downloadStates.js'
 import { CONNECTION_KEYS, orderServerSession } from './orderServerSession.js'
 import { buildRequest, resultOf } from './orderProtocol.js'
 
@@ -231,13 +233,15 @@ export class AutoDownloadService {
       return
     }
     const store = await this.getDownloadStore()
+    // Downloads of earlier runs count too: a mark refused before a restart is sent again after it.
+    const history = (await DownloadConfigStorage.getDownloadHistory(accountKey(account))).data.map(readBackEntry)
     console.log('开始处理 ' + orders.length + ' 个订单的下载...')
     for (const order of orders) {
       if (!isSweepCandidate(order)) continue
       const url = archiveUrl(globalThis.VUE_APP_BASE_API, order.tid)
       const tasks = Object.values(store.tasks)
       // Downloaded already, yet the server does not count it as downloaded: only the mark again.
-      const downloaded = downloadedTask(tasks, url)
+      const downloaded = downloadedTask(tasks, url) ?? downloadedTask(history, url)
       if (downloaded) {
         retryImageMark(order.tid, downloaded.userinfo)
         continue

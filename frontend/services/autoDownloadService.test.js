@@ -172,6 +172,22 @@ describe('a sweep', () => {
     }
   })
 
+  it('marks an order an earlier run downloaded, from its history entry, without downloading it again', async () => {
+    const marks = installFakeChannel(() => ({ data: { success: true } }), { otherCommands: native.transport })
+    try {
+      const earlier = { id: 'old-1', orderId: '31', url: `${API}/zip/31.zip`, fileName: 'b_31_颜色_红.zip', userinfo: { nick: 'shop:a', type: 'tb' } }
+      await DownloadConfigStorage.addDownloadHistory({ ...earlier, status: 'Downloading', progress: 100 }, KEY)
+      await DownloadConfigStorage.addDownloadHistory({ ...earlier, id: 'old-2', orderId: '32', url: `${API}/zip/32.zip`, status: { Error: 'cut' }, progress: 30 }, KEY)
+      server = listing([order('31'), order('32')])
+      await service.start()
+      await tick(30)
+      expect(queuedUrls()).toEqual([`${API}/zip/32.zip`])
+      expect(marks.requests().filter((r) => r.command)).toEqual([{ command: 'DOWNLOAD_ORDER_PIC', token: 'acc-1', data: { tid: '31' } }])
+    } finally {
+      removeFakeChannel()
+    }
+  })
+
   it('does not queue an order twice when two sweeps overlap', async () => {
     server = listing([order('11')])
     await service.start()
