@@ -7,6 +7,7 @@ import { installFakeNative, removeFakeNative } from '@/services/testing/fakeNati
 import { useDownloadStore } from '@/stores/download.js'
 import DownloadList from './DownloadList.vue'
 import FinishedTable from './FinishedTable.vue'
+import RunningTable from './RunningTable.vue'
 
 // The machine may be busy: give the page's chains of native calls time to end.
 vi.setConfig({ testTimeout: 20000 })
@@ -112,6 +113,30 @@ describe('lists', () => {
     store.updateTask('run', { status: 'Completed', progress: 100 })
     await flushPromises()
     expect(tabs(wrapper)).toEqual(['下载中 (0)', '已完成 (1)'])
+  })
+
+  it('draws progress in the running cells within a quarter of a second, leaving the table as it is', async () => {
+    store.addTask({ id: 'run', final_file_name_actual: 'run.zip', status: 'Downloading', progress: 10, speed: 1024, downloaded_bytes: 1024, total_bytes: 4096, userinfo: current })
+    store.addTask({ id: 'next', final_file_name_actual: 'next.zip', status: 'Downloading', progress: 5, total_bytes: 0, userinfo: current })
+    native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [done('old')] } }))
+    const wrapper = await page()
+    const table = wrapper.findComponent(RunningTable)
+    const rows = table.props('tasks')
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      const bars = () => wrapper.findAll('.el-progress__text').map((bar) => bar.text())
+      store.updateTask('run', { progress: 20.9, speed: 2048, downloaded_bytes: 2048 })
+      store.updateTask('next', { progress: 30, total_bytes: 1536 })
+      await flushPromises()
+      await vi.advanceTimersByTimeAsync(250)
+      expect(bars()).toEqual(['20%', '30%'])
+      expect(wrapper.text()).toContain('2 KB/s')
+      expect(wrapper.text()).toContain('2 KB / 4 KB')
+      expect(wrapper.findAll('td .size-text').map((size) => size.text())).toContain('1.5 KB')
+      expect(table.props('tasks')).toBe(rows)
+    } finally {
+      vi.useRealTimers()
+    }
   })
 
   it('says so when a tab is empty', async () => {

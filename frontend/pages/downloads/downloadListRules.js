@@ -23,11 +23,16 @@ export const taskState = (task) => statusKind(task?.status)
 export const runningTasks = (tasks) => tasks.filter((task) => RUNNING.includes(taskState(task)))
 export const finishedTasks = (tasks) => tasks.filter((task) => FINISHED.includes(taskState(task)))
 
-// Whether the next list changes a task's tab or state (or which tasks there are) against the one shown.
-export function statesChanged(shown, next) {
+// Whether the tables must be drawn anew for the next list rather than only the running tasks'
+// progress cells: a task came, went, moved or changed state, or a task outside the running tab
+// changed (its row shows more than progress). The store replaces a task's record on every change.
+export function listChanged(shown, next) {
   if (shown.length !== next.length) return true
-  const states = new Map(shown.map((task) => [task.id, taskState(task)]))
-  return next.some((task) => states.get(task.id) !== taskState(task))
+  return next.some((task, at) => {
+    const was = shown[at]
+    if (was.id !== task.id || taskState(was) !== taskState(task)) return true
+    return was !== task && !RUNNING.includes(taskState(task))
+  })
 }
 
 export const stateLabel = (state) => LABELS[state] ?? state

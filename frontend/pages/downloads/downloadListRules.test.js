@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { barState, finishedTasks, runningTasks, stateLabel, statesChanged, taskState } from './downloadListRules.js'
+import { barState, finishedTasks, listChanged, runningTasks, stateLabel, taskState } from './downloadListRules.js'
 
 const task = (id, status) => ({ id, status })
 
@@ -13,16 +13,19 @@ describe('tabs', () => {
     expect(finishedTasks(list).map((t) => t.id)).toEqual(['c', 'e', 'x'])
   })
 
+  const done = task('a', 'Completed')
+  const running = { ...task('b', 'Downloading'), progress: 50 }
   it.each([
-    ['progress alone', [task('a', 'Completed'), { ...task('b', 'Downloading'), progress: 60 }], false],
-    ['a task finishing', [task('a', 'Completed'), task('b', 'Completed')], true],
-    ['a task failing', [task('a', 'Completed'), task('b', { Error: 'HTTP 500' })], true],
-    ['a task added', [task('a', 'Completed'), task('b', 'Downloading'), task('c', 'pending')], true],
-    ['a task removed', [task('b', 'Downloading')], true],
-    ['a task replaced by another', [task('a', 'Completed'), task('c', 'Downloading')], true],
-  ])('redraws at once for %s', (_, next, changed) => {
-    const shown = [task('a', 'Completed'), { ...task('b', 'Downloading'), progress: 50 }]
-    expect(statesChanged(shown, next)).toBe(changed)
+    ['progress alone', [done, { ...running, progress: 60 }], false],
+    ['a task finishing', [done, task('b', 'Completed')], true],
+    ['a task failing', [done, task('b', { Error: 'HTTP 500' })], true],
+    ['a task added', [done, running, task('c', 'pending')], true],
+    ['a task removed', [running], true],
+    ['a task replaced by another', [done, task('c', 'Downloading')], true],
+    ['two tasks changing places', [running, done], true],
+    ['a finished task changing more than its state', [{ ...done, autoZip: true }, running], true],
+  ])('redraws the tables at once for %s', (_, next, changed) => {
+    expect(listChanged([done, running], next)).toBe(changed)
   })
 })
 

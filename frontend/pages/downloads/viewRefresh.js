@@ -1,8 +1,8 @@
 // Progress events come once a second per download: with several running, redrawing a page for
-// each of them keeps the webview busy. A page redraws progress at most once a second (four times
-// a second cost the download list's table more than the page's whole share), and at once for a
+// each of them keeps the webview busy, as every redraw costs a paint and a copy between processes
+// whatever it changes. A page redraws progress at most four times a second, and at once for a
 // change the seller must see without delay (a task changing tabs or state).
-export const VIEW_REFRESH_MS = 1000
+export const VIEW_REFRESH_MS = 250
 
 // `refresh` runs at once for the first request, then at most once per period for the requests
 // that came meanwhile. `request(true)` and `now()` run it at once; `cancel()` ends it.

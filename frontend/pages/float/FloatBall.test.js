@@ -110,6 +110,38 @@ describe('start and tasks', () => {
     expect(card.text()).toContain('已完成')
   })
 
+  it('draws progress within a quarter of a second, and pulses the downloading dot in two steps', async () => {
+    downloads.tasks.set('t1', nativeTask('t1', 'Downloading', 10))
+    downloads.tasks.set('t2', nativeTask('t2', 'Downloading', 10))
+    await floatPage()
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] })
+    try {
+      await wrapper.find('.ball-content').trigger('click')
+      const shown = () => wrapper.find('.progress-text').text()
+      const dimmed = () => wrapper.find('.status-indicator').classes('pulse-dim')
+      downloads.progress('t1', { progress: 30 })
+      downloads.progress('t2', { progress: 50 })
+      await flushPromises()
+      expect(shown()).toBe('20.0%')
+      await vi.advanceTimersByTimeAsync(250)
+      expect(shown()).toBe('40.0%')
+      expect(dimmed()).toBe(false)
+      await vi.advanceTimersByTimeAsync(500)
+      expect(dimmed()).toBe(true)
+      await vi.advanceTimersByTimeAsync(750)
+      expect(dimmed()).toBe(false)
+      // A task that finishes is drawn at once, and the dot of a group with none downloading stays.
+      downloads.progress('t1', { status: 'Completed', progress: 100 })
+      downloads.progress('t2', { status: 'Completed', progress: 100 })
+      await flushPromises()
+      expect(wrapper.find('.account-item').text()).toContain('已完成')
+      await vi.advanceTimersByTimeAsync(1500)
+      expect(dimmed()).toBe(false)
+    } finally {
+      vi.useRealTimers()
+    }
+  })
+
   it('comes up from the histories when the native tasks cannot be read, and hides on close', async () => {
     native.fail('get_download_tasks', 'boom')
     native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [nativeTask('h1', 'Completed', 100)] } }))
