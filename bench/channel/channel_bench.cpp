@@ -12,6 +12,7 @@
 #include <future>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "channel/tcp_manager.hpp"
@@ -172,9 +173,10 @@ void concurrent_exchanges(support::Runtime& runtime, asio::io_context& io) {
   }
 }
 
-void throughput(support::Runtime& runtime, asio::io_context& io) {
+void throughput(support::Runtime& runtime, asio::io_context& io, unsigned warm_up_exchanges) {
   std::fprintf(stderr,
-               "reply throughput, pooled connection (best of 5; goal: at least half the plain client's);\n"
+               "reply throughput, pooled connection (best of 5 after warming up; goal: at least half the plain "
+               "client's);\n"
                "  plain: into one buffer it keeps; plain+copy: each reply also copied into a new string\n");
   for (std::size_t size : {std::size_t{64} << 10, std::size_t{1} << 20, std::size_t{10} << 20}) {
     const std::string reply = reply_of_size(size);
@@ -183,6 +185,14 @@ void throughput(support::Runtime& runtime, asio::io_context& io) {
     Plain plain(io, server.port(), reply.size());
     double ours_best = 0, plain_best = 0, copy_best = 0;
     auto rate = [](std::size_t bytes, double t) { return bytes / t / 1048.576; };
+    // Unmeasured exchanges first, so the rounds see each client's steady state. Memory a thread's
+    // allocator hands out for the first time costs a page fault per 4 KiB when written (tens of
+    // milliseconds for 10 MiB on some machines), and the channel's exchanges run on every worker
+    // thread in turn, each with an allocator of its own: without these, its rounds would time
+    // those faults, while the plain client, on one thread, meets them only once.
+    for (unsigned i = 0; i < warm_up_exchanges; ++i) ours.once();
+    plain.once();
+    plain.once_as_new_string();
     for (int round = 0; round < 5; ++round) {
       std::size_t got = 0;
       double t = time_ms([&] { got = ours.once(); });
@@ -207,6 +217,7 @@ int main() {
   asio::io_context io;
   one_exchange(runtime, io);
   concurrent_exchanges(runtime, io);
-  throughput(runtime, io);
+  // Twice the worker threads, so that each of them has most likely served a reply of each size.
+  throughput(runtime, io, 2 * std::max(2u, std::thread::hardware_concurrency()));
   return 0;
 }

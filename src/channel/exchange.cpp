@@ -59,7 +59,8 @@ asio::awaitable<ReadOutcome> converse(TcpConnection& connection, std::string_vie
   // A write that stops short without an error is a failure all the same.
   if (!error && written != payload.size()) error = asio::error::make_error_code(asio::error::connection_aborted);
   if (error) co_return ReadOutcome{"发送数据失败: " + error.message(), {}, false};
-  auto outcome = co_await read_reply(connection.stream(), timer, limit, connection.last_reply_size);
+  auto outcome =
+      co_await read_reply(connection.stream(), connection.read_deadline(), timer, limit, connection.last_reply_size);
   connection.last_reply_size = outcome.reply.size();
   co_return outcome;
 }

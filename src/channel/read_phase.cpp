@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string_view>
 
 #include "channel/bounded_io.hpp"
@@ -63,11 +64,11 @@ class ReplyBytes {
 ReadOutcome failed(std::string text) { return ReadOutcome{std::move(text), {}, false}; }
 ReadOutcome delivered(ReplyBytes& reply, bool reusable) { return ReadOutcome{std::nullopt, reply.take(), reusable}; }
 
-// False when `limit` passed before the socket had something to read (bytes, an end, an error).
-asio::awaitable<bool> wait_readable(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration limit) {
-  if (limit <= Clock::duration::zero()) co_return false;
+// False when the silence passed before the socket had something to read. A wait of its own,
+// short and only for replies that are not JSON.
+asio::awaitable<bool> heard_within(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration silence) {
   auto waited = co_await bounded_wait(
-      timer, limit, [&](auto token) { return stream.async_wait(asio::ip::tcp::socket::wait_read, token); });
+      timer, silence, [&](auto token) { return stream.async_wait(asio::ip::tcp::socket::wait_read, token); });
   co_return !waited.timed_out;
 }
 
@@ -81,12 +82,14 @@ ReadOutcome limit_passed(const JsonValueTracker& tracker, ReplyBytes& reply) {
 
 }  // namespace
 
-asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration limit,
-                                        std::size_t expected) {
+asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, ReadDeadline& watch, asio::steady_timer& timer,
+                                        Clock::duration limit, std::size_t expected) {
   JsonValueTracker tracker;
   ReplyBytes reply(expected);
   const auto start = Clock::now();
   const auto deadline = start + limit;
+  // Begun at the first wait that L bounds: a reply already there needs none.
+  std::optional<ReadDeadline::Phase> phase;
   for (;;) {
     if (Clock::now() - start > limit) {
       if (tracker.shape() == Shape::Json) co_return failed("读取响应超时");
@@ -100,9 +103,14 @@ asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, asio::ste
 
     if (error == asio::error::would_block) {
       const auto left = deadline - Clock::now();
-      const bool by_silence = tracker.shape() == Shape::Other && left > SILENCE;
-      if (co_await wait_readable(stream, timer, by_silence ? SILENCE : left)) continue;
-      if (by_silence) co_return delivered(reply, false);
+      if (tracker.shape() == Shape::Other && left > SILENCE) {
+        if (co_await heard_within(stream, timer, SILENCE)) continue;
+        co_return delivered(reply, false);
+      }
+      if (left > Clock::duration::zero()) {
+        if (!phase) phase.emplace(watch, stream, deadline);
+        if (co_await phase->wait_readable()) continue;
+      }
       co_return limit_passed(tracker, reply);
     }
     if (error == asio::error::eof) {

@@ -8,11 +8,17 @@
 namespace channel {
 
 TcpConnection::TcpConnection(asio::ip::tcp::socket stream, asio::ip::tcp::endpoint addr, Clock::time_point now)
-    : last_used(now), stream_(std::move(stream)), id_(support::uuid_v4()), addr_(std::move(addr)) {
+    : last_used(now),
+      stream_(std::move(stream)),
+      id_(support::uuid_v4()),
+      addr_(std::move(addr)),
+      read_deadline_(ReadDeadline::make(stream_.get_executor())) {
   // Reads take what is there without waiting; the reader waits for readiness itself, bounded.
   std::error_code ignored;
   stream_.non_blocking(true, ignored);
 }
+
+TcpConnection::~TcpConnection() { read_deadline_->stop(); }
 
 bool TcpConnection::discard_pending() {
   std::array<char, 4096> sink;

@@ -3,11 +3,13 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "channel/pool_timings.hpp"
+#include "channel/read_deadline.hpp"
 #include "support/async_mutex.hpp"
 
 namespace channel {
@@ -16,6 +18,7 @@ namespace channel {
 class TcpConnection {
  public:
   TcpConnection(asio::ip::tcp::socket stream, asio::ip::tcp::endpoint addr, Clock::time_point now);
+  ~TcpConnection();
   TcpConnection(const TcpConnection&) = delete;
   TcpConnection& operator=(const TcpConnection&) = delete;
 
@@ -23,6 +26,7 @@ class TcpConnection {
   const asio::ip::tcp::endpoint& addr() const { return addr_; }
   support::AsyncMutex& lock() { return lock_; }
   asio::ip::tcp::socket& stream() { return stream_; }
+  ReadDeadline& read_deadline() { return *read_deadline_; }
 
   // Writes every byte; completes with the system's error, or with the count written.
   template <class Token>
@@ -54,6 +58,7 @@ class TcpConnection {
   asio::ip::tcp::endpoint addr_;
   support::AsyncMutex lock_;
   std::atomic<bool> retired_ = false;
+  std::shared_ptr<ReadDeadline> read_deadline_;
 };
 
 }  // namespace channel

@@ -1,6 +1,7 @@
 #include "support/async_mutex.hpp"
 
 #include <asio/async_result.hpp>
+#include <asio/defer.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <memory>
@@ -30,9 +31,11 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
           asio::post(std::move(handler));
           return;
         }
-        // std::function must be copyable; the handler is not.
+        // std::function must be copyable; the handler is not. Deferred, not posted: the next holder
+        // goes on in the thread that let go, once that thread's handler returns, instead of
+        // waking another thread for it (which, with a long queue, costs more than the hold itself).
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        waiters_.emplace_back([shared] { asio::post(std::move(*shared)); });
+        waiters_.emplace_back([shared] { asio::defer(std::move(*shared)); });
       },
       asio::use_awaitable);
   co_return Guard(this);

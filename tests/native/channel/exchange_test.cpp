@@ -117,6 +117,23 @@ TEST_F(Exchange, replies_of_changing_sizes_on_one_connection_come_back_whole) {
   }
 }
 
+// One timer watches every read phase of a connection. The server answers each line after 0.1 s,
+// then waits 1.4 s before it reads the next: the first limit (1 s) passes while the second
+// exchange waits for its answer and must not end that wait; the third limit (1 s) is shorter than
+// the one the timer was last set for (10 s) and must end its wait before the answer comes.
+TEST_F(Exchange, each_read_phase_on_a_connection_keeps_its_own_limit) {
+  TestServer server({{Step::pause(100ms), Step::send("{\"n\":1}\n"), Step::pause(1400ms)}});
+  auto first = request(config_for("127.0.0.1", server.port(), "a", 1));
+  ASSERT_TRUE(first.success) << first.error_message.value_or("");
+  auto second = request(config_for("127.0.0.1", server.port(), "b", 10));
+  ASSERT_TRUE(second.success) << second.error_message.value_or("");
+  EXPECT_EQ(reply_of(second), "{\"n\":1}");
+  EXPECT_EQ(second.connection_id, first.connection_id);
+  auto third = request(config_for("127.0.0.1", server.port(), "c", 1));
+  EXPECT_FALSE(third.success);
+  EXPECT_EQ(third.error_message, "读取响应超时");
+}
+
 TEST_F(Exchange, sends_one_line_and_keeps_json_apostrophes) {
   TestServer server({{Step::echo()}});
   const char* requests[] = {"abc", "b{'command':'PING'}", R"({"data":{"memo":"buyer's note"}})"};
