@@ -1,7 +1,8 @@
 import { mount } from '@vue/test-utils'
-import { ElButton, ElLoading } from 'element-plus'
+import { ElButton, ElCheckbox, ElCheckboxGroup, ElLoading } from 'element-plus'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
-import { h, nextTick, reactive } from 'vue'
+import { h, nextTick, reactive, ref } from 'vue'
+import OrderCardHeader from './OrderCardHeader.vue'
 import OrderLineItem from './OrderLineItem.vue'
 import { OVERLAY_FADE_MS, withOverlay } from './orderPageContext.js'
 import ReceiverBlock from './ReceiverBlock.vue'
@@ -34,6 +35,30 @@ test.each([
     return { classes: button.className, type: button.type, content: button.querySelector('span').outerHTML }
   }
   expect(drawn(mount(() => h(SmallButton, props, () => text)))).toEqual(drawn(mount(() => h(ElButton, { size: 'small', ...props }, () => text))))
+})
+
+test('a card\'s tick box draws as the library\'s box in a group, and a click ticks or unticks its order', async () => {
+  const ticks = ref(['1'])
+  const tick = vi.fn((tid, on) => (ticks.value = on ? [...ticks.value, tid] : ticks.value.filter((t) => t !== tid)))
+  const header = (tid) => mount(OrderCardHeader, { props: { order: { tid, orders: [] } }, global: { provide: { orderPage: { ...pageStub(), ticks: { checked: ticks, tick } } } } })
+  const library = (tid) => mount(() => h(ElCheckboxGroup, { modelValue: ticks.value }, () => h(ElCheckbox, { value: tid, class: 'order-check' })))
+  // Tags, classes in any order, attributes but the ids and the scope's mark, and the box's state.
+  const tree = (el) => ({
+    tag: el.tagName,
+    classes: [...el.classList].sort(),
+    attributes: [...el.attributes].filter((a) => !/^(id|for|class|checked|data-v-.*)$/.test(a.name)).map((a) => `${a.name}=${a.value}`),
+    ...(el.tagName === 'INPUT' ? { checked: el.checked } : {}),
+    children: [...el.children].map(tree),
+  })
+  const drawn = (wrapper) => tree(wrapper.find('.order-check').element)
+  for (const tid of ['1', 2]) expect(drawn(header(tid))).toEqual(drawn(library(tid)))
+  const unticked = header(2)
+  await unticked.find('input').setValue(true)
+  expect(tick).toHaveBeenLastCalledWith(2, true)
+  expect(unticked.find('.order-check').classes()).toContain('is-checked')
+  await unticked.find('input').setValue(false)
+  expect(tick).toHaveBeenLastCalledWith(2, false)
+  expect(unticked.find('.el-checkbox__input').classes()).not.toContain('is-checked')
 })
 
 test('a small button passes its click on', async () => {
