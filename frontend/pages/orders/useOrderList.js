@@ -157,6 +157,16 @@ export function useOrderList(context) {
     indeterminate.value = count > 0 && count < orderList.value.length
   }
 
+  // A card's box, as a box of the library's group: its order joins the end of the ticks or leaves
+  // them, and the count is taken again only when the ticks changed.
+  function tickOrder(tid, ticked) {
+    const ticks = checkedOrders.value
+    const at = ticks.findIndex((t) => sameOrder(t, tid))
+    if (ticked === at >= 0) return
+    checkedOrders.value = ticked ? [...ticks, tid] : ticks.filter((_, i) => i !== at)
+    changeChecked(checkedOrders.value)
+  }
+
   function changeCheckAll(ticked) {
     checkedOrders.value = ticked ? orderList.value.map((o) => o.tid) : []
     indeterminate.value = false
@@ -176,6 +186,6 @@ export function useOrderList(context) {
 
   return {
     search, filters, orderList, total, pageNo, pageSize, checkedOrders, checkAll, indeterminate, loadState,
-    loadOrders, reload, refreshOrder, followPacking, changeRange, chooseFilter, changeChecked, changeCheckAll, changePageSize, changePage, findOrder,
+    loadOrders, reload, refreshOrder, followPacking, changeRange, chooseFilter, changeChecked, tickOrder, changeCheckAll, changePageSize, changePage, findOrder,
   }
 }

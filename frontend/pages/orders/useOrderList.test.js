@@ -187,6 +187,19 @@ describe('the listed orders', () => {
     expect([list.checkedOrders.value, list.checkAll.value, list.indeterminate.value]).toEqual([[], false, false])
   })
 
+  test('a card box ticks its order once, at the end of the ticks, whether its number comes as text or number', async () => {
+    const list = await listed()
+    const state = () => [list.checkedOrders.value, list.checkAll.value, list.indeterminate.value]
+    list.tickOrder(2, true)
+    list.tickOrder('2', true)
+    expect(state()).toEqual([[2], false, true])
+    list.tickOrder('1', true)
+    expect(state()).toEqual([[2, '1'], true, false])
+    list.tickOrder('2', false)
+    list.tickOrder(2, false)
+    expect(state()).toEqual([['1'], false, true])
+  })
+
   test('a failed load keeps the ticks with the list they were made on', async () => {
     const list = await listed()
     list.changeCheckAll(true)
