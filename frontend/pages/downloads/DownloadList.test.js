@@ -116,8 +116,9 @@ describe('lists', () => {
   })
 
   it('draws progress in the running cells within a quarter of a second, leaving the table as it is', async () => {
-    store.addTask({ id: 'run', final_file_name_actual: 'run.zip', status: 'Downloading', progress: 10, speed: 1024, downloaded_bytes: 1024, total_bytes: 4096, userinfo: current })
-    store.addTask({ id: 'next', final_file_name_actual: 'next.zip', status: 'Downloading', progress: 5, total_bytes: 0, userinfo: current })
+    // Started a second apart, the later first in the list.
+    store.addTask({ id: 'run', final_file_name_actual: 'run.zip', status: 'Downloading', progress: 10, speed: 1024, downloaded_bytes: 1024, total_bytes: 4096, userinfo: current, startTime: 2000 })
+    store.addTask({ id: 'next', final_file_name_actual: 'next.zip', status: 'Downloading', progress: 5, total_bytes: 0, userinfo: current, startTime: 1000 })
     native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [done('old')] } }))
     const wrapper = await page()
     const table = wrapper.findComponent(RunningTable)
