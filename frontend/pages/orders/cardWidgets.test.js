@@ -127,6 +127,9 @@ test('an item picture that fails shows the library\'s text; a picture tile loses
   await second.trigger('error')
   expect(wrapper.findAll('.tile .spinner')).toHaveLength(0)
   expect(console.error).toHaveBeenCalledWith('定制图片加载失败:', pictures[1])
+  // The line read again with another address tries that one.
+  await wrapper.setProps({ line: { ...line, pic_path: 'http://127.0.0.1:7200/item/2.png' } })
+  expect(wrapper.find('.item-picture img').attributes('src')).toBe('http://127.0.0.1:7200/item/2.png')
 })
 
 test('a receiver\'s tip box is made only once its tip opens, and then follows it', async () => {
