@@ -143,7 +143,7 @@ Window& Application::create_window(const context::WindowConfig& config) {
   windows_[config.label] = std::move(window);
   gtk_application_add_window(gtk_app_, GTK_WINDOW(created.widget()));
   webkit_web_view_load_uri(created.webview(), page_uri(config.url).c_str());
-  if (config.visible) created.show();
+  if (config.visible) created.show_once_committed();
   return created;
 }
 

@@ -130,6 +130,7 @@ Window::~Window() {
 }
 
 void Window::show() {
+  show_on_commit_ = false;
   if (!gtk_widget_get_visible(window_) && place_before_hide_) {
     gtk_window_move(GTK_WINDOW(window_), place_before_hide_->x, place_before_hide_->y);
   }
@@ -141,7 +142,26 @@ void Window::show() {
   gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_NONE);
 }
 
+void Window::show_once_committed() {
+  show_on_commit_ = true;
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(self)->show_if_waiting();
+                   }),
+                   this);
+  g_signal_connect(webview_, "load-failed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) -> gboolean {
+                     static_cast<Window*>(self)->show_if_waiting();
+                     return FALSE;
+                   }),
+                   this);
+}
+
+void Window::show_if_waiting() {
+  if (show_on_commit_) show();
+}
+
 void Window::hide() {
+  show_on_commit_ = false;
   // GTK forgets the place of an unmapped window and lets the window manager choose a new one.
   if (gtk_widget_get_mapped(window_) && !gtk_window_is_maximized(GTK_WINDOW(window_))) {
     LogicalPlace place;

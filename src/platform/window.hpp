@@ -53,6 +53,9 @@ class Window final : public support::AppWindow {
 
   // A window hidden and shown again comes back where it was.
   void show() override;
+  // Shown once its page has committed (or failed to load), unless shown or hidden before then. Mapped
+  // earlier, a view beside another in one web process holds the main thread for half a second.
+  void show_once_committed();
   void hide() override;
   void focus() override;
   // A maximised window that cannot be resized still fills its monitor's work area.
@@ -100,6 +103,7 @@ class Window final : public support::AppWindow {
   void page_listens(const std::string& event);
 
  private:
+  void show_if_waiting();
   void fit_request_to_work_area();
   // Without a compositor nothing repaints what a window leaves: the windows under it are told.
   void note_place();
@@ -124,6 +128,7 @@ class Window final : public support::AppWindow {
   std::vector<HeldCall> held_calls_;
   bool fills_work_area_ = false;
   bool minimized_ = false;
+  bool show_on_commit_ = false;
   bool maximizable_ = true;
   bool minimizable_ = true;
 };
