@@ -92,6 +92,24 @@ describe('the account page', { timeout: 30000 }, () => {
     expect(Object.keys(native.json('accounts.json').currentAccount)).toEqual(['old_dy'])
   })
 
+  it('shows the cards while the settings file is still being checked', async () => {
+    let release
+    const held = new Promise((resolve) => (release = resolve))
+    const exists = ({ path }) => native.files.has(path) || native.folders.has(path)
+    native.handle('plugin:fs|exists', async (args) => {
+      if (args.path === 'vyn_data/download_config.json') await held
+      return exists(args)
+    })
+    const page = mount(Login, { global: { plugins: [createPinia(), ElementPlus], stubs: { teleport: true } } })
+    try {
+      await vi.waitFor(() => expect(page.findAll('.account-card')).toHaveLength(2), SLOW)
+    } finally {
+      release()
+    }
+    await vi.waitFor(() => expect(native.file('download_config.json')).toBeDefined(), SLOW)
+    page.unmount()
+  })
+
   it('tells once, until closed, where an accounts file that could not be read was kept', async () => {
     const half = native.file('accounts.json').slice(0, 40)
     native.putFile('accounts.json', half)

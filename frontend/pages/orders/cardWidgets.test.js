@@ -6,7 +6,7 @@ import OrderCardHeader from './OrderCardHeader.vue'
 import OrderLineItem from './OrderLineItem.vue'
 import { OVERLAY_FADE_MS, withOverlay } from './orderPageContext.js'
 import ReceiverBlock from './ReceiverBlock.vue'
-import { SmallButton } from './SmallButton.js'
+import { SmallButton } from '../SmallButton.js'
 
 // Pictures in this test never load by themselves: each one loads or fails when the test says so.
 beforeEach(() => {
