@@ -1,0 +1,48 @@
+// The group bar's fill changes width and colour over 0.3 s, in three steps a tenth of a second apart.
+// A CSS transition kept the webview drawing every frame: with progress redrawn four times a second
+// each change started before the last had ended, and the frames never stopped. The fill is set
+// straight on the element, so a step redraws the bar alone.
+export const FILL_STEPS = 3
+export const FILL_STEP_MS = 100
+
+const channels = (hex) => [1, 3, 5].map((at) => Number.parseInt(hex.slice(at, at + 2), 16))
+const hexOf = (rgb) => `#${rgb.map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`
+const between = (from, to, share) => from + (to - from) * share
+
+function paint(el, width, rgb) {
+  el.style.width = `${width}%`
+  el.style.background = hexOf(rgb)
+}
+
+function stop(state) {
+  clearInterval(state.timer)
+  state.timer = null
+}
+
+// The binding's value: { width } in percent and { colour } as "#rrggbb".
+export const vSteppedFill = {
+  mounted(el, { value }) {
+    el._fill = { width: value.width, rgb: channels(value.colour), timer: null, target: value }
+    paint(el, value.width, el._fill.rgb)
+  },
+  updated(el, { value }) {
+    const state = el._fill
+    if (value.width === state.target.width && value.colour === state.target.colour) return
+    stop(state)
+    state.target = value
+    const from = { width: state.width, rgb: state.rgb }
+    const to = { width: value.width, rgb: channels(value.colour) }
+    let step = 0
+    state.timer = setInterval(() => {
+      step += 1
+      const share = step / FILL_STEPS
+      state.width = between(from.width, to.width, share)
+      state.rgb = from.rgb.map((c, i) => between(c, to.rgb[i], share))
+      paint(el, state.width, state.rgb)
+      if (step === FILL_STEPS) stop(state)
+    }, FILL_STEP_MS)
+  },
+  unmounted(el) {
+    stop(el._fill)
+  },
+}
