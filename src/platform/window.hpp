@@ -54,7 +54,8 @@ class Window final : public support::AppWindow {
   // A window hidden and shown again comes back where it was.
   void show() override;
   // Shown once its page has committed (or failed to load), unless shown or hidden before then. Mapped
-  // earlier, a view beside another in one web process holds the main thread for half a second.
+  // earlier, a view beside another in one web process often held the main thread for half a second
+  // while that process sat idle.
   void show_once_committed();
   void hide() override;
   void focus() override;
