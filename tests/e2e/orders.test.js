@@ -67,11 +67,13 @@ async function expand(tid) {
   await page.find(`${card(tid)} .line-item`)
 }
 
-// Answers the page's folder picker with `folder` from now on.
+// Answers the page's folder picker with `folder` from now on. The handler's script object is made
+// anew once the collector has taken it, without what was set on it: held from window, it stays.
 function answerFolderPicker(folder) {
   return page.script(`
     const [folder] = arguments
     const ipc = window.webkit.messageHandlers.ipc
+    window.__heldIpc = ipc
     const post = ipc.__native ?? ipc.postMessage.bind(ipc)
     ipc.__native = post
     window.__pickerCalls = []
