@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <asio/post.hpp>
 #include <exception>
 
@@ -143,7 +144,16 @@ Window& Application::create_window(const context::WindowConfig& config) {
   windows_[config.label] = std::move(window);
   gtk_application_add_window(gtk_app_, GTK_WINDOW(created.widget()));
   webkit_web_view_load_uri(created.webview(), page_uri(config.url).c_str());
-  if (config.visible) created.show_once_committed();
+  if (config.visible) {
+    // A declared window is the application's own; any other belongs to the page that made it.
+    const bool declared = std::any_of(context_.windows.begin(), context_.windows.end(),
+                                      [&](const auto& entry) { return entry.label == config.label; });
+    if (declared) {
+      created.show_once_committed();
+    } else {
+      created.show_once_shaped();
+    }
+  }
   return created;
 }
 

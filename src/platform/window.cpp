@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/application.hpp"
 #include "platform/link_policy.hpp"
@@ -123,6 +124,7 @@ Window::Window(Application& app, const context::WindowConfig& config, bool contr
 }
 
 Window::~Window() {
+  stop_waiting_to_show();
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -130,7 +132,7 @@ Window::~Window() {
 }
 
 void Window::show() {
-  show_on_commit_ = false;
+  stop_waiting_to_show();
   if (!gtk_widget_get_visible(window_) && place_before_hide_) {
     gtk_window_move(GTK_WINDOW(window_), place_before_hide_->x, place_before_hide_->y);
   }
@@ -145,9 +147,34 @@ void Window::show() {
 void Window::show_once_committed() {
   show_on_commit_ = true;
   g_signal_connect(webview_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-                     if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(self)->show_if_waiting();
+                     auto* window = static_cast<Window*>(self);
+                     if (event == WEBKIT_LOAD_COMMITTED && window->show_on_commit_) window->show();
                    }),
                    this);
+  show_if_load_fails();
+}
+
+void Window::show_once_shaped() {
+  show_when_shaped_ = true;
+  g_signal_connect(webview_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     auto* window = static_cast<Window*>(self);
+                     if (event != WEBKIT_LOAD_FINISHED || !window->show_when_shaped_ || window->show_anyway_timer_)
+                       return;
+                     window->show_anyway_timer_ = g_timeout_add(
+                         1000,
+                         +[](gpointer self) -> gboolean {
+                           auto* waiting = static_cast<Window*>(self);
+                           waiting->show_anyway_timer_ = 0;
+                           waiting->show_if_waiting();
+                           return G_SOURCE_REMOVE;
+                         },
+                         window);
+                   }),
+                   this);
+  show_if_load_fails();
+}
+
+void Window::show_if_load_fails() {
   g_signal_connect(webview_, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError*, gpointer self) -> gboolean {
                      static_cast<Window*>(self)->show_if_waiting();
@@ -157,11 +184,21 @@ void Window::show_once_committed() {
 }
 
 void Window::show_if_waiting() {
-  if (show_on_commit_) show();
+  if (show_on_commit_ || show_when_shaped_) show();
+}
+
+void Window::show_if_shaped() {
+  if (show_when_shaped_) show();
+}
+
+void Window::stop_waiting_to_show() {
+  show_on_commit_ = false;
+  show_when_shaped_ = false;
+  if (show_anyway_timer_) g_source_remove(std::exchange(show_anyway_timer_, 0));
 }
 
 void Window::hide() {
-  show_on_commit_ = false;
+  stop_waiting_to_show();
   // GTK forgets the place of an unmapped window and lets the window manager choose a new one.
   if (gtk_widget_get_mapped(window_) && !gtk_window_is_maximized(GTK_WINDOW(window_))) {
     LogicalPlace place;
@@ -247,6 +284,7 @@ void Window::set_size(double width, double height) {
   const int inner_height = int(std::lround(fit_side(height, limits.largest_height)));
   if (!gtk_window_get_resizable(GTK_WINDOW(window_))) gtk_widget_set_size_request(window_, inner_width, inner_height);
   gtk_window_resize(GTK_WINDOW(window_), inner_width, inner_height);
+  show_if_shaped();
 }
 
 void Window::set_min_size(double width, double height) {
@@ -268,6 +306,7 @@ void Window::set_position(double x, double y) {
   const double farthest = limits().farthest;
   gtk_window_move(GTK_WINDOW(window_), int(std::lround(fit_place(x, farthest))),
                   int(std::lround(fit_place(y, farthest))));
+  show_if_shaped();
 }
 
 WindowLimits Window::limits() const { return window_limits(monitors(), window_ ? scale_factor() : 1); }

@@ -57,6 +57,11 @@ class Window final : public support::AppWindow {
   // earlier, a view beside another in one web process often held the main thread for half a second
   // while that process sat idle.
   void show_once_committed();
+  // Shown once its page first sizes or places it, as a page that shapes its own window does when it
+  // starts, or a second after its page has loaded if it never does (or at once if it failed to load),
+  // unless shown or hidden before then. Mapped at the commit, its view's first draw still waited up
+  // to half a second, in about one start in three, for a page that was loading through the main thread.
+  void show_once_shaped();
   void hide() override;
   void focus() override;
   // A maximised window that cannot be resized still fills its monitor's work area.
@@ -104,7 +109,10 @@ class Window final : public support::AppWindow {
   void page_listens(const std::string& event);
 
  private:
+  void show_if_load_fails();
   void show_if_waiting();
+  void show_if_shaped();
+  void stop_waiting_to_show();
   void fit_request_to_work_area();
   // Without a compositor nothing repaints what a window leaves: the windows under it are told.
   void note_place();
@@ -130,6 +138,8 @@ class Window final : public support::AppWindow {
   bool fills_work_area_ = false;
   bool minimized_ = false;
   bool show_on_commit_ = false;
+  bool show_when_shaped_ = false;
+  unsigned show_anyway_timer_ = 0;  // a GLib source id
   bool maximizable_ = true;
   bool minimizable_ = true;
 };

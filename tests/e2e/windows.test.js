@@ -96,6 +96,22 @@ test('at start-up the float window opens with its options, transparent and on to
   assert.equal(await bridge('set_macos_window_transparent'), null, 'a second call answers the same')
 })
 
+// A window a page makes is shown once its page sizes or places it, as the float page does when it
+// starts; a page that never does still gets its window shown.
+test('a window whose page never sizes or places it is shown all the same', async () => {
+  const options = { label: 'unshaped', url: '/#/unshaped', title: 'unshaped', width: 300, height: 200, visible: true }
+  assert.equal(await bridge('plugin:webview|create_webview_window', { options }), null)
+  try {
+    await settled(() => clientNamed(options.title)?.mapped, 'the window never showed', 15000)
+  } finally {
+    // Closed as its view is closed, so the later tests meet the two windows alone.
+    await usePage(app, (hash) => hash === '#/unshaped')
+    await app.session.send('DELETE', '/window')
+    await usePage(app, MAIN_PAGE)
+    await settled(() => !clientNamed(options.title), 'the window did not close')
+  }
+})
+
 // The web processes WebKit started for the application (the network process is another program).
 function webProcesses() {
   return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).filter((pid) => {
