@@ -81,10 +81,6 @@ async function loadForChange() {
   return fresh
 }
 
-// For the account page: a damaged file is set aside at once, so that the seller learns where it is.
-function setAsideIfDamaged() {
-  return serialised(ACCOUNTS_FILE, () => loadForChange().then(() => {}, () => {}))
-}
 
 // Tokens saved before they were encrypted were stored as Base64 of their URI-encoded text.
 function openLegacyText(stored) {
@@ -97,6 +93,13 @@ function openLegacyText(stored) {
 
 async function readAccountsFile() {
   return serialised(ACCOUNTS_FILE, async () => (await loadFile()).data)
+}
+
+// The account page's read: a damaged file is set aside at once, so that the seller learns where it
+// is, and the new file is read in the same turn of the queue. A file that cannot be set aside reads
+// as empty, as any damaged one does.
+function readSettingAsideDamaged() {
+  return serialised(ACCOUNTS_FILE, () => loadForChange().then(({ data }) => data, () => emptyFile()))
 }
 
 async function encryptAccountFields(account) {
@@ -123,9 +126,9 @@ async function decryptAccountFields(stored) {
   return record
 }
 
-async function loadAccountList() {
+async function loadAccountList({ setAsideDamaged = false } = {}) {
   try {
-    const file = await readAccountsFile()
+    const file = await (setAsideDamaged ? readSettingAsideDamaged() : readAccountsFile())
     const stored = Object.entries(file.currentAccount ?? {}).filter(([key, record]) => !key.startsWith('_') && record)
     // Every account is opened at once: one after another, the cipher's round trips were most of
     // the account page's start. The list keeps the file's order.
@@ -194,5 +197,4 @@ export const AccountStorage = Object.freeze({
   deleteAccountRecord,
   decryptAccountFields,
   encryptAccountFields,
-  setAsideIfDamaged,
 })

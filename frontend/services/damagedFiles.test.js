@@ -24,7 +24,7 @@ const FILES = [
     change: () => AccountStorage.saveAccount('new', { nick: 'new', access_token: 'a' }),
     written: (json) => Object.keys(json.currentAccount),
     expected: ['new_tb'],
-    setAside: () => AccountStorage.setAsideIfDamaged(),
+    setAside: () => AccountStorage.loadAccountList({ setAsideDamaged: true }),
   },
   {
     name: 'download_config.json',

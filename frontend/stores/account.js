@@ -22,8 +22,8 @@ export const useAccountStore = defineStore('account', () => {
     return { nick, token, type, startTime, lastLoginTime, ...account }
   }
 
-  async function loadAccounts() {
-    accounts.value = await AccountStorage.loadAccountList()
+  async function loadAccounts(options) {
+    accounts.value = await AccountStorage.loadAccountList(options)
     console.log('✅ 账号列表加载成功', Object.keys(accounts.value).length)
     return true
   }
