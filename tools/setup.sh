@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev libdeflate-dev libbrotli-dev brotli googletest libgtest-dev libbenchmark-dev
   xvfb xauth openbox xcompmgr x11-utils webkit2gtk-driver dbus dbus-x11 fonts-wqy-microhei
   nginx-light 7zip zstd unzip curl
-  xdg-utils xdotool imagemagick xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  xdg-utils xdotool wmctrl imagemagick xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 # The front end's build tools need Node.js 20.19 or newer; Debian 12's own nodejs is 18.

@@ -124,7 +124,8 @@ const dirtyDifference = pairs.map((p) => p.app.privateDirtyBytes - p.bare.privat
 if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): one round of each, the figures mean nothing')
 console.log(`shell benchmark: ${appBinary} against a bare GTK 3 + WebKitGTK window showing the same built page`)
 console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores;` +
-  ` WEBKIT_DISABLE_DMABUF_RENDERER ${process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? 'set' : 'not set'}`)
+  ` WEBKIT_DISABLE_DMABUF_RENDERER ${process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? 'set' : 'not set'}` +
+  ' (the application sets it for itself where the machine has no render node)')
 console.log('')
 console.log(`bridge, ${app.calls} sequential greet calls from the page (timed in batches of ${app.batch}:`)
 console.log('  performance.now() is clamped to 1 ms in WebKitGTK; p99 is over batch averages)')

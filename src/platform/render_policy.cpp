@@ -14,10 +14,18 @@ bool has_render_node(const std::filesystem::path& dri_folder) {
   return false;
 }
 
+void prepare_renderer(bool hardware_gl) {
+  if (!hardware_gl) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
+
+bool machine_has_hardware_gl() {
+  static const bool found = has_render_node("/dev/dri");
+  return found;
+}
+
 WebKitSettings* new_view_settings() {
-  static const bool hardware_gl = has_render_node("/dev/dri");
   WebKitSettings* settings = webkit_settings_new();
-  if (!hardware_gl)
+  if (!machine_has_hardware_gl())
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }

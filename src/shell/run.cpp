@@ -10,6 +10,7 @@
 
 #include "context/app_context.hpp"
 #include "platform/application.hpp"
+#include "platform/render_policy.hpp"
 #include "platform/facilities/app_facility.hpp"
 #include "platform/facilities/deep_link_facility.hpp"
 #include "platform/facilities/dialog_facility.hpp"
@@ -70,6 +71,7 @@ context::AppContext build_context() {
 }  // namespace
 
 void run(int argc, char** argv) {
+  platform::prepare_renderer(platform::machine_has_hardware_gl());
   platform::Application app(build_context());
   // Single instance is the application itself; its hand-over goes to on_second_instance.
   app.add_facility(std::make_unique<platform::OpenerFacility>());

@@ -10,7 +10,7 @@ import { after, before, test } from 'node:test'
 import net from 'node:net'
 import { launchApp, outputDir, startApp, waitUntil } from './lib/app.js'
 import { FLOAT_PAGE, usePage } from './lib/front_end.js'
-import { clientNamed } from './lib/x11.js'
+import { clientNamed, closeThroughWindowManager } from './lib/x11.js'
 
 const STARTS = 30
 // A window that painted its page shows far more colours than a flat or black one (1 or 2).
@@ -115,7 +115,8 @@ test('with both windows closed, a launch makes window "main" again and its page 
   try {
     assert.ok(await waitUntil(() => clientNamed('悬浮球')?.mapped && mainWindow()?.mapped, 30000), 'the windows did not show')
     // The seller closes window "main" through the window manager, and the float ball with its own button.
-    execFileSync('xdotool', ['windowactivate', '--sync', mainWindow().id, 'key', '--clearmodifiers', 'alt+F4'])
+    // The close goes to window "main" itself: a key would go to whichever window took the focus last.
+    closeThroughWindowManager(mainWindow().id)
     assert.ok(await waitUntil(() => !mainWindow(), 10000), 'window "main" did not close')
     await usePage(app, FLOAT_PAGE)
     const hidden = await app.invoke('plugin:window|hide', { label: 'float' })

@@ -103,31 +103,19 @@ export class DrivenApp extends AppProcess {
     return this.post(JSON.stringify({ cmd, args }))
   }
 
-  // Saves what the main window shows, after two frames so the picture is current; a page whose frames
-  // are held back (a window the desktop counts as not seen) is taken after a second as it stands.
+  // Saves what window "main" shows on the screen, as the seller sees it, after two frames so the
+  // picture is current; a page whose frames are held back (a window the desktop counts as not seen)
+  // is taken after a second as it stands. The driver's own screenshot is not used: without
+  // accelerated compositing it waits for a frame that an idle page never sends.
   async screenshot(name) {
     await this.session.executeAsync(
       'const done = arguments[0]; setTimeout(done, 1000); requestAnimationFrame(() => requestAnimationFrame(() => done()))')
-    const file = path.join(outputDir, `${name}.png`)
-    // A window that paints nothing never answers the driver: say so, and let the suite's checks decide.
-    let timer
-    const shot = await Promise.race([
-      this.session.screenshot(),
-      new Promise((resolve) => { timer = setTimeout(resolve, 20000, null) }),
-    ]).finally(() => clearTimeout(timer))
-    if (shot === null) {
-      // Without accelerated compositing the driver waits for a frame an idle page may never send;
-      // the screen still shows what the seller sees.
-      const main = clientNamed('Quillora')
-      if (main?.mapped) {
-        console.error(`e2e: screenshot ${name} taken from the screen: the driver did not answer within 20 s`)
-        return screenshotArea(main, file)
-      }
-      console.error(`e2e: no screenshot ${name}: the window did not paint within 20 s`)
+    const main = clientNamed('Quillora')
+    if (!main?.mapped) {
+      console.error(`e2e: no screenshot ${name}: window "main" is not mapped`)
       return null
     }
-    fs.writeFileSync(file, Buffer.from(shot, 'base64'))
-    return file
+    return screenshotArea(main, path.join(outputDir, `${name}.png`))
   }
 
   async stop() {

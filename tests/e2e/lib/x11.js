@@ -59,6 +59,11 @@ export function screenColours(points) {
   return points.map(([x, y]) => [...ppm.subarray(start + (y * width + x) * 3, start + (y * width + x) * 3 + 3)])
 }
 
+// Asks the window manager to close the window, as its close button does, whatever has the focus.
+export function closeThroughWindowManager(id) {
+  run('wmctrl', ['-i', '-c', id])
+}
+
 export function minimize(id) {
   run('xdotool', ['windowminimize', '--sync', id])
 }
