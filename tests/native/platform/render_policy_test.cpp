@@ -34,8 +34,10 @@ TEST(RenderPolicy, turns_the_dmabuf_renderer_off_only_without_hardware_gl_and_ke
   };
   constexpr const char* kName = "WEBKIT_DISABLE_DMABUF_RENDERER";
   for (const auto& c : cases) {
-    if (c.before) ::setenv(kName, c.before, 1);
-    else ::unsetenv(kName);
+    if (c.before)
+      ::setenv(kName, c.before, 1);
+    else
+      ::unsetenv(kName);
     platform::prepare_renderer(c.hardware_gl);
     const char* after = std::getenv(kName);
     EXPECT_EQ(after ? std::string(after) : "(unset)", c.after ? std::string(c.after) : "(unset)")
