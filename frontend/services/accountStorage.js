@@ -81,7 +81,6 @@ async function loadForChange() {
   return fresh
 }
 
-
 // Tokens saved before they were encrypted were stored as Base64 of their URI-encoded text.
 function openLegacyText(stored) {
   try {
