@@ -5,7 +5,7 @@ import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
 import { fileURLToPath } from 'node:url'
 import { newSession } from './webdriver.js'
-import { clientNamed, screenshotArea } from './x11.js'
+import { clientNamed, screenshotWindow } from './x11.js'
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..')
 
@@ -103,10 +103,10 @@ export class DrivenApp extends AppProcess {
     return this.post(JSON.stringify({ cmd, args }))
   }
 
-  // Saves what window "main" shows on the screen, as the seller sees it, after two frames so the
-  // picture is current; a page whose frames are held back (a window the desktop counts as not seen)
-  // is taken after a second as it stands. The driver's own screenshot is not used: without
-  // accelerated compositing it waits for a frame that an idle page never sends.
+  // Saves what window "main" shows, after two frames so the picture is current; a page whose frames
+  // are held back (a window the desktop counts as not seen) is taken after a second as it stands.
+  // The picture comes from the window itself, not the driver: without accelerated compositing the
+  // driver waits for a frame that an idle page never sends.
   async screenshot(name) {
     await this.session.executeAsync(
       'const done = arguments[0]; setTimeout(done, 1000); requestAnimationFrame(() => requestAnimationFrame(() => done()))')
@@ -115,7 +115,7 @@ export class DrivenApp extends AppProcess {
       console.error(`e2e: no screenshot ${name}: window "main" is not mapped`)
       return null
     }
-    return screenshotArea(main, path.join(outputDir, `${name}.png`))
+    return screenshotWindow(main, path.join(outputDir, `${name}.png`))
   }
 
   async stop() {

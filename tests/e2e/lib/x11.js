@@ -44,9 +44,10 @@ export function screenshotRoot(file) {
   return file
 }
 
-// One window's area of the screen, as the person sees it there.
-export function screenshotArea({ x, y, width, height }, file) {
-  run('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, '+repage', file])
+// What one window shows, whatever lies over it: under the compositor each window keeps its own
+// picture, so the float window above it hides none of it.
+export function screenshotWindow({ id }, file) {
+  run('import', ['-window', id, file])
   return file
 }
 
