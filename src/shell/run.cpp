@@ -10,7 +10,6 @@
 
 #include "context/app_context.hpp"
 #include "platform/application.hpp"
-#include "platform/render_policy.hpp"
 #include "platform/facilities/app_facility.hpp"
 #include "platform/facilities/deep_link_facility.hpp"
 #include "platform/facilities/dialog_facility.hpp"
@@ -21,6 +20,7 @@
 #include "platform/facilities/shell_facility.hpp"
 #include "platform/facilities/webview_facility.hpp"
 #include "platform/facilities/window_facility.hpp"
+#include "platform/render_policy.hpp"
 #include "shell/dispatcher.hpp"
 #include "shell/second_instance.hpp"
 #include "shell/setup.hpp"
