@@ -28,24 +28,26 @@ ReadDeadline::Phase::~Phase() {
   watch_.in_phase_ = false;
 }
 
-asio::awaitable<bool> ReadDeadline::Phase::wait_readable() {
+asio::awaitable<BoundedOutcome> ReadDeadline::Phase::read_some(asio::mutable_buffer into) {
   auto token = asio::experimental::as_tuple(asio::use_awaitable);
-  auto [error] = co_await asio::async_initiate<decltype(token), void(std::error_code)>(
-      [this](auto handler) {
+  auto [error, bytes] = co_await asio::async_initiate<decltype(token), void(std::error_code, std::size_t)>(
+      [this, into](auto handler) {
         std::lock_guard lock(watch_.mutex_);
         if (watch_.passed_) {
           auto executor = asio::get_associated_executor(handler);
           asio::post(executor, [handler = std::move(handler)]() mutable {
-            std::move(handler)(asio::error::make_error_code(asio::error::operation_aborted));
+            std::move(handler)(asio::error::make_error_code(asio::error::operation_aborted), 0);
           });
           return;
         }
-        // Started under the lock, so the timer calls off this wait or finds the limit not passed.
-        stream_.async_wait(asio::ip::tcp::socket::wait_read,
-                           asio::bind_cancellation_slot(watch_.cancel_.slot(), std::move(handler)));
+        // Started under the lock, so the timer calls off this read or finds the limit not passed.
+        // A read, not a wait for readiness: each of those re-registers the socket with epoll, and
+        // the socket, writable, then wakes the reactor at once for nothing.
+        stream_.async_read_some(into, asio::bind_cancellation_slot(watch_.cancel_.slot(), std::move(handler)));
       },
       token);
-  co_return error != asio::error::operation_aborted;
+  if (error == asio::error::operation_aborted) co_return BoundedOutcome{true, {}, 0};
+  co_return BoundedOutcome{false, error, bytes};
 }
 
 void ReadDeadline::stop() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <asio/buffer.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "channel/bounded_io.hpp"
 #include "channel/pool_timings.hpp"
 
 namespace channel {
@@ -31,8 +33,9 @@ class ReadDeadline : public std::enable_shared_from_this<ReadDeadline> {
     Phase(const Phase&) = delete;
     Phase& operator=(const Phase&) = delete;
 
-    // False when the limit came before the socket had something to read (bytes, an end, an error).
-    asio::awaitable<bool> wait_readable();
+    // Reads what comes next into `into`, waiting for it: bytes, the end, an error, or the limit
+    // (timed out, nothing read).
+    asio::awaitable<BoundedOutcome> read_some(asio::mutable_buffer into);
 
    private:
     ReadDeadline& watch_;

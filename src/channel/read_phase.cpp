@@ -64,14 +64,6 @@ class ReplyBytes {
 ReadOutcome failed(std::string text) { return ReadOutcome{std::move(text), {}, false}; }
 ReadOutcome delivered(ReplyBytes& reply, bool reusable) { return ReadOutcome{std::nullopt, reply.take(), reusable}; }
 
-// False when the silence passed before the socket had something to read. A wait of its own,
-// short and only for replies that are not JSON.
-asio::awaitable<bool> heard_within(asio::ip::tcp::socket& stream, asio::steady_timer& timer, Clock::duration silence) {
-  auto waited = co_await bounded_wait(
-      timer, silence, [&](auto token) { return stream.async_wait(asio::ip::tcp::socket::wait_read, token); });
-  co_return !waited.timed_out;
-}
-
 // L is over. A JSON value still open, or nothing at all, is a failure; the old rule's partial
 // success stays for other replies.
 ReadOutcome limit_passed(const JsonValueTracker& tracker, ReplyBytes& reply) {
@@ -99,19 +91,25 @@ asio::awaitable<ReadOutcome> read_reply(asio::ip::tcp::socket& stream, ReadDeadl
     const std::size_t want = next_read_size(reply.size());
     char* into = reply.room(want);
     std::error_code error;
-    const std::size_t got = stream.read_some(asio::buffer(into, want), error);
+    std::size_t got = stream.read_some(asio::buffer(into, want), error);
 
     if (error == asio::error::would_block) {
       const auto left = deadline - Clock::now();
+      BoundedOutcome waited;
       if (tracker.shape() == Shape::Other && left > SILENCE) {
-        if (co_await heard_within(stream, timer, SILENCE)) continue;
-        co_return delivered(reply, false);
-      }
-      if (left > Clock::duration::zero()) {
+        // A wait of its own, short and only for replies that are not JSON.
+        waited = co_await bounded(timer, SILENCE,
+                                  [&](auto token) { return stream.async_read_some(asio::buffer(into, want), token); });
+        if (waited.timed_out) co_return delivered(reply, false);
+      } else if (left > Clock::duration::zero()) {
         if (!phase) phase.emplace(watch, stream, deadline);
-        if (co_await phase->wait_readable()) continue;
+        waited = co_await phase->read_some(asio::buffer(into, want));
+        if (waited.timed_out) co_return limit_passed(tracker, reply);
+      } else {
+        co_return limit_passed(tracker, reply);
       }
-      co_return limit_passed(tracker, reply);
+      error = waited.error;
+      got = waited.bytes;
     }
     if (error == asio::error::eof) {
       if (tracker.shape() == Shape::Json) co_return failed("响应未完成，连接已关闭");
