@@ -2,11 +2,18 @@
 
 #include <asio/async_result.hpp>
 #include <asio/defer.hpp>
+#include <asio/dispatch.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <memory>
 
 namespace support {
+namespace {
+
+// Set while a release on this thread runs the next holder in place.
+thread_local bool handing_over = false;
+
+}  // namespace
 
 AsyncMutex::Guard& AsyncMutex::Guard::operator=(Guard&& other) noexcept {
   if (this != &other) {
@@ -31,11 +38,15 @@ asio::awaitable<AsyncMutex::Guard> AsyncMutex::lock() {
           asio::post(std::move(handler));
           return;
         }
-        // std::function must be copyable; the handler is not. Deferred, not posted: the next holder
-        // goes on in the thread that let go, once that thread's handler returns, instead of
-        // waking another thread for it (which, with a long queue, costs more than the hold itself).
+        // std::function must be copyable; the handler is not.
         auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        waiters_.emplace_back([shared] { asio::defer(std::move(*shared)); });
+        waiters_.emplace_back([shared](bool in_place) {
+          if (in_place) {
+            asio::dispatch(std::move(*shared));
+          } else {
+            asio::defer(std::move(*shared));
+          }
+        });
       },
       asio::use_awaitable);
   co_return Guard(this);
@@ -49,7 +60,7 @@ std::optional<AsyncMutex::Guard> AsyncMutex::try_lock() {
 }
 
 void AsyncMutex::unlock() {
-  std::function<void()> next;
+  std::function<void(bool)> next;
   {
     std::lock_guard state(state_mutex_);
     if (waiters_.empty()) {
@@ -60,7 +71,19 @@ void AsyncMutex::unlock() {
     next = std::move(waiters_.front());
     waiters_.pop_front();
   }
-  next();
+  // The next holder runs at once on this thread, up to its first wait, and the one that let go
+  // goes on after it: queued instead, it would wait for the rest of this handler and then, in the
+  // runtime's queue, for a thread to be woken for it. A holder that lets go inside such a run
+  // queues its own next holder, so a chain of holders never nests on one stack.
+  if (handing_over) {
+    next(false);
+    return;
+  }
+  handing_over = true;
+  struct Done {
+    ~Done() { handing_over = false; }
+  } done;
+  next(true);
 }
 
 }  // namespace support

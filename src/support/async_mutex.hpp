@@ -13,7 +13,8 @@ namespace support {
 // in the order they arrived. Safe to use from any thread of the runtime.
 class AsyncMutex {
  public:
-  // Holds the mutex until destroyed.
+  // Holds the mutex until destroyed. Destroyed on a thread of the runtime, it may run the next
+  // holder there, up to its first wait, before it returns: never let go under a blocking lock.
   class Guard {
    public:
     Guard(Guard&& other) noexcept : mutex_(std::exchange(other.mutex_, nullptr)) {}
@@ -44,7 +45,7 @@ class AsyncMutex {
 
   std::mutex state_mutex_;
   bool locked_ = false;
-  std::deque<std::function<void()>> waiters_;
+  std::deque<std::function<void(bool in_place)>> waiters_;
 };
 
 }  // namespace support

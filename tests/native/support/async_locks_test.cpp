@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <asio/detached.hpp>
+#include <atomic>
 #include <chrono>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -55,6 +57,37 @@ TEST(AsyncMutex, serves_waiters_in_arrival_order_and_try_lock_never_overtakes) {
   ASSERT_TRUE(eventually([&] { return journal.size() == 3; }));
   EXPECT_EQ(journal.list(), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_TRUE(mutex.try_lock());
+}
+
+// A released lock runs its next holder on the releasing thread. Holders that let go at once would
+// each run the next one deeper on that thread's stack, a whole queue of them deep: the queue must
+// get through, in order. One worker thread, so the holders queue in the order they start.
+TEST(AsyncMutex, a_long_queue_of_holders_that_let_go_at_once_gets_through_in_order) {
+  support::Runtime runtime(1);
+  support::AsyncMutex mutex;
+  constexpr int count = 100000;
+  std::vector<int> order;  // written by holders only
+  std::atomic<int> served = 0;
+  auto first = mutex.try_lock();
+  for (int i = 0; i < count; ++i) {
+    asio::co_spawn(
+        runtime.executor(),
+        [&, i]() -> asio::awaitable<void> {
+          auto held = co_await mutex.lock();
+          order.push_back(i);
+          ++served;
+        },
+        asio::detached);
+  }
+  run(runtime, []() -> asio::awaitable<void> { co_return; }());  // every holder is queued by now
+  run(runtime, [&]() -> asio::awaitable<void> {
+    first.reset();
+    co_return;
+  }());
+  ASSERT_TRUE(eventually([&] { return served == count; }, 10s));
+  std::vector<int> expected(count);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(order, expected);
 }
 
 TEST(AsyncRwLock, readers_share_and_a_waiting_writer_holds_back_later_readers) {
