@@ -1,7 +1,9 @@
 // The group bar's fill changes width and colour over 0.3 s, in three steps a tenth of a second apart.
 // A CSS transition kept the webview drawing every frame: with progress redrawn four times a second
 // each change started before the last had ended, and the frames never stopped. The fill is set
-// straight on the element, so a step redraws the bar alone.
+// straight on the element, so a step redraws the bar alone. The first step is drawn with the change
+// itself, in the redraw that shows the page's new progress, and the last a fifth of a second later:
+// progress four times a second then still reaches the bar before the next change.
 export const FILL_STEPS = 3
 export const FILL_STEP_MS = 100
 
@@ -33,14 +35,16 @@ export const vSteppedFill = {
     const from = { width: state.width, rgb: state.rgb }
     const to = { width: value.width, rgb: channels(value.colour) }
     let step = 0
-    state.timer = setInterval(() => {
+    const next = () => {
       step += 1
       const share = step / FILL_STEPS
       state.width = between(from.width, to.width, share)
       state.rgb = from.rgb.map((c, i) => between(c, to.rgb[i], share))
       paint(el, state.width, state.rgb)
       if (step === FILL_STEPS) stop(state)
-    }, FILL_STEP_MS)
+    }
+    next()
+    state.timer = setInterval(next, FILL_STEP_MS)
   },
   unmounted(el) {
     stop(el._fill)

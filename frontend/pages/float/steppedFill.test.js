@@ -13,14 +13,13 @@ function bar(width, colour) {
   return { value, wrapper, drawn }
 }
 
-test('a new width and colour are reached in three steps over 0.3 s', async () => {
+test('a new width and colour are reached in three steps, the first with the change itself', async () => {
   const { value, drawn } = bar(0, '#ff6b6b')
   expect(drawn()).toEqual(['0%', '#ff6b6b'])
   value.value = { width: 60, colour: '#6bcf7f' }
   await nextTick()
-  expect(drawn()[0]).toBe('0%')
-  const seen = []
-  for (let step = 0; step < 3; step++) {
+  const seen = [drawn()]
+  for (let step = 1; step < 3; step++) {
     vi.advanceTimersByTime(FILL_STEP_MS)
     seen.push(drawn())
   }
@@ -37,7 +36,6 @@ test('a change during the steps goes on from where the bar stands; unmounting en
   const { value, wrapper, drawn } = bar(0, '#6bcf7f')
   value.value = { width: 30, colour: '#6bcf7f' }
   await nextTick()
-  vi.advanceTimersByTime(FILL_STEP_MS)
   expect(drawn()[0]).toBe('10%')
   value.value = { width: 40, colour: '#6bcf7f' }
   await nextTick()
