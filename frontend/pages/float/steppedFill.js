@@ -43,8 +43,8 @@ export const vSteppedFill = {
       paint(el, state.width, state.rgb)
       if (step === FILL_STEPS) stop(state)
     }
-    next()
     state.timer = setInterval(next, FILL_STEP_MS)
+    next()
   },
   unmounted(el) {
     stop(el._fill)
