@@ -4,8 +4,12 @@
 // straight on the element, so a step redraws the bar alone. The first step is drawn with the change
 // itself, in the redraw that shows the page's new progress, and the last a fifth of a second later:
 // progress four times a second then still reaches the bar before the next change.
+// A move of less than FILL_STEADY_PERCENT in the same colour is drawn at once: the ticks of running
+// downloads are such moves, four times a second they already read as a steady motion, and steps
+// between them would double the page's redraws.
 export const FILL_STEPS = 3
 export const FILL_STEP_MS = 100
+export const FILL_STEADY_PERCENT = 5
 
 const channels = (hex) => [1, 3, 5].map((at) => Number.parseInt(hex.slice(at, at + 2), 16))
 const hexOf = (rgb) => `#${rgb.map((c) => Math.round(c).toString(16).padStart(2, '0')).join('')}`
@@ -34,6 +38,11 @@ export const vSteppedFill = {
     state.target = value
     const from = { width: state.width, rgb: state.rgb }
     const to = { width: value.width, rgb: channels(value.colour) }
+    if (value.colour === hexOf(state.rgb) && Math.abs(to.width - from.width) < FILL_STEADY_PERCENT) {
+      state.width = to.width
+      paint(el, to.width, to.rgb)
+      return
+    }
     let step = 0
     const next = () => {
       step += 1

@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
 import { h, nextTick, ref, withDirectives } from 'vue'
-import { FILL_STEP_MS, vSteppedFill } from './steppedFill.js'
+import { FILL_STEADY_PERCENT, FILL_STEP_MS, vSteppedFill } from './steppedFill.js'
 
 beforeEach(() => vi.useFakeTimers())
 afterEach(() => vi.useRealTimers())
@@ -45,4 +45,17 @@ test('a change during the steps goes on from where the bar stands; unmounting en
   await nextTick()
   wrapper.unmount()
   expect(vi.getTimerCount()).toBe(0)
+})
+
+test('a small move in the same colour is drawn at once; one that changes the colour still steps', async () => {
+  const { value, drawn } = bar(26, '#ff6b6b')
+  value.value = { width: 26 + FILL_STEADY_PERCENT - 1, colour: '#ff6b6b' }
+  await nextTick()
+  expect(drawn()).toEqual([`${26 + FILL_STEADY_PERCENT - 1}%`, '#ff6b6b'])
+  expect(vi.getTimerCount()).toBe(0)
+  value.value = { width: 30, colour: '#6bcf7f' }
+  await nextTick()
+  expect(drawn()[1]).not.toBe('#6bcf7f')
+  vi.advanceTimersByTime(2 * FILL_STEP_MS)
+  expect(drawn()).toEqual(['30%', '#6bcf7f'])
 })
