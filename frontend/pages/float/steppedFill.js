@@ -40,6 +40,7 @@ export const vSteppedFill = {
     const to = { width: value.width, rgb: channels(value.colour) }
     if (value.colour === hexOf(state.rgb) && Math.abs(to.width - from.width) < FILL_STEADY_PERCENT) {
       state.width = to.width
+      state.rgb = to.rgb
       paint(el, to.width, to.rgb)
       return
     }
