@@ -9,6 +9,7 @@ import { after, before, test } from 'node:test'
 import { appDataDir, launchApp, startApp, waitUntil } from './lib/app.js'
 import { watchMessages } from './lib/messages.js'
 import { startSandbox } from './lib/sandbox.js'
+import { typeText } from './lib/x11.js'
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 const DATA_DIR = path.join(appDataDir, 'vyn_data')
@@ -202,7 +203,9 @@ async function pickFolder(folder) {
     }
   }, 'no folder picker')
   execFileSync('xdotool', ['windowactivate', '--sync', id])
-  for (const step of [['key', 'ctrl+l'], ['type', '--delay', '20', `${folder}/`], ['key', 'Return']]) execFileSync('xdotool', step)
+  execFileSync('xdotool', ['key', 'ctrl+l'])
+  typeText(`${folder}/`)
+  execFileSync('xdotool', ['key', 'Return'])
 }
 
 test('automatic download settings: a folder is required, saved settings show on the card, off dims the rows', async () => {
