@@ -69,21 +69,18 @@ export function minimize(id) {
   run('xdotool', ['windowminimize', '--sync', id])
 }
 
-// Characters given keys of their own on this desktop's keymap.
-const boundCharacters = new Set()
-
 // Types the text as key presses to the window that has the focus. For a character the keymap
 // lacks, xdotool binds a spare key for that one press and unbinds it at once, and an application
 // on a loaded machine may read the keymap only after the unbinding and take another character:
-// such characters get spare keys of their own first, and keep them.
+// such characters get spare keys of their own on the desktop's keymap first, and keep them.
 export function typeText(text) {
-  const missing = [...new Set(text)].filter((c) => c.codePointAt(0) > 0x7e && !boundCharacters.has(c))
+  const keysym = (c) => `U${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`
+  const keymap = run('xmodmap', ['-pke']).split('\n')
+  const missing = [...new Set(text)].filter((c) => c.codePointAt(0) > 0x7e && !keymap.some((line) => line.split(/\s+/).includes(keysym(c))))
   if (missing.length > 0) {
-    const spare = run('xmodmap', ['-pke']).split('\n').flatMap((line) => /^keycode\s+(\d+)\s*=\s*$/.exec(line)?.[1] ?? [])
+    const spare = keymap.flatMap((line) => /^keycode\s+(\d+)\s*=\s*$/.exec(line)?.[1] ?? [])
     if (spare.length < missing.length) throw new Error(`no spare keys for ${missing.join('')}`)
-    const keysym = (c) => `U${c.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`
     run('xmodmap', missing.flatMap((c, i) => ['-e', `keycode ${spare.at(-1 - i)} = ${keysym(c)}`]))
-    for (const c of missing) boundCharacters.add(c)
   }
   run('xdotool', ['type', '--delay', '20', text])
 }
