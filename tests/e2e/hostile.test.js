@@ -5,7 +5,7 @@ import { execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import path from 'node:path'
 import { after, before, test } from 'node:test'
-import { appDataDir, startApp } from './lib/app.js'
+import { appDataDir, startApp, waitUntil } from './lib/app.js'
 
 const GREETING = JSON.stringify("Hello, Ann! You've been greeted from the native side!")
 
@@ -71,8 +71,11 @@ test('a FIFO as accounts.json is refused as no regular file, and the application
   try {
     assert.deepEqual(await answerWithin('plugin:fs|read_text_file', { path: 'vyn_data/accounts.json', options: { baseDir: 'AppData' } }),
       { ok: false, error: 'failed to read file: not a regular file' })
-    // The account page reads the file as it starts, and sets what it cannot read aside.
-    await app.session.execute('location.reload()')
+    // The account page reads the file as it starts, and sets what it cannot read aside. A call
+    // made before the old page has gone would be ended by its unloading: the new one is waited for.
+    await app.session.execute('window.reloading = true; location.reload()')
+    const reloaded = () => app.session.execute("return document.readyState === 'complete' && !window.reloading").catch(() => false)
+    assert.ok(await waitUntil(reloaded, 20000), 'the page did not load again')
     assert.deepEqual(await answerWithin('greet', { name: 'Ann' }), { ok: true, value: GREETING })
   } finally {
     fs.rmSync(accounts, { force: true })
