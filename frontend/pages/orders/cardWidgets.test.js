@@ -1,10 +1,10 @@
 import { mount } from '@vue/test-utils'
-import { ElButton, ElCheckbox, ElCheckboxGroup, ElLoading } from 'element-plus'
+import { ElButton, ElCheckbox, ElCheckboxGroup } from 'element-plus'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
 import { h, nextTick, reactive, ref } from 'vue'
 import OrderCardHeader from './OrderCardHeader.vue'
 import OrderLineItem from './OrderLineItem.vue'
-import { OVERLAY_FADE_MS, withOverlay } from './orderPageContext.js'
+import { withOverlay } from './orderPageContext.js'
 import ReceiverBlock from './ReceiverBlock.vue'
 import { SmallButton } from '../SmallButton.js'
 
@@ -68,26 +68,23 @@ test('a small button passes its click on', async () => {
   expect(clicked).toHaveBeenCalledOnce()
 })
 
-test('the overlay fades out for as long as it was shown, the whole fade at most', async () => {
-  const fades = []
-  const real = ElLoading.service
-  vi.spyOn(ElLoading, 'service').mockImplementation((options) => {
-    const overlay = real(options)
-    const close = overlay.close
-    overlay.close = () => {
-      fades.push(overlay.$el.style.transitionDuration)
-      close()
-    }
-    return overlay
+test('the overlay locks the page while the work runs and is gone the moment it ends, failed or not', async () => {
+  const mask = () => document.querySelector('.el-loading-mask')
+  const locked = () => document.body.classList.contains('el-loading-parent--hidden')
+  const seen = []
+  const answer = await withOverlay('加载中，请稍后', async () => {
+    await nextTick()
+    seen.push([mask()?.textContent.trim(), locked()])
+    return 'answer'
   })
-  let now = 1000
-  vi.spyOn(performance, 'now').mockImplementation(() => now)
-  for (const shown of [40, 2000]) {
-    await withOverlay('加载中，请稍后', async () => {
-      now += shown
-    })
-  }
-  expect(fades).toEqual(['40ms', `${OVERLAY_FADE_MS}ms`])
+  expect(answer).toBe('answer')
+  expect(seen).toEqual([['加载中，请稍后', true]])
+  expect([mask(), locked()]).toEqual([null, false])
+
+  await expect(withOverlay('提交中...', async () => {
+    throw new Error('断开')
+  })).rejects.toThrow('断开')
+  expect([mask(), locked()]).toEqual([null, false])
 })
 
 function lineItem(line, page = pageStub()) {

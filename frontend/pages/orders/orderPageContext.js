@@ -40,22 +40,16 @@ export async function accessTokenOf(store, key) {
   return store.accounts[key]?.access_token ?? ''
 }
 
-// The overlay's fade, the library's transition duration.
-export const OVERLAY_FADE_MS = 300
-
 // A full-screen overlay that locks the page until `work` ends, whichever way it ends. The library
-// fades it out over the whole fade whenever it closes, the page still locked: a reply of a few
-// milliseconds made it flash dark and held the page for a third of a second. It fades out for as
-// long as it has been fading in, the whole fade once it stood.
+// takes its mask away only once it has faded out, the page locked meanwhile: here it goes at once,
+// and the page is free as soon as the answer is drawn.
 export async function withOverlay(text, work) {
   const overlay = ElLoading.service({ lock: true, text, background: 'rgba(0, 0, 0, 0.7)' })
-  const shownAt = performance.now()
   try {
     return await work()
   } finally {
-    const fade = Math.min(OVERLAY_FADE_MS, Math.round(performance.now() - shownAt))
-    if (overlay.$el?.style) overlay.$el.style.transitionDuration = `${fade}ms`
     overlay.close()
+    overlay.handleAfterLeave()
   }
 }
 
