@@ -50,6 +50,8 @@ const DRAW_100 = `
     // A shimmer stands for a picture list not yet answered, a spinner for a picture not yet loaded.
     await wait(() => {
       if (document.querySelector('.shimmer, .spinner')) return false
+      // An open card may draw its lines some tasks after its click.
+      if ([...document.querySelectorAll('.order-card')].some((c) => c.querySelector('.arrow:not(.collapsed)') && !c.querySelector('.line-item'))) return false
       const pictures = [...document.querySelectorAll('.tile img, .item-picture img')]
       return pictures.length > 0 && pictures.every((img) => img.complete)
     })
