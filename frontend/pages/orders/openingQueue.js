@@ -3,7 +3,7 @@
 // together was one task of drawing and laying out some 200 lines, and the picture lists that had
 // come meanwhile reached the page, and their pictures started, only after it.
 
-export const LINES_PER_TASK = 16
+export const LINES_PER_TASK = 32
 
 // `later(run)` runs `run` in a later task and answers a function that cancels it.
 export function createOpeningQueue({ budget = LINES_PER_TASK, later = laterTask } = {}) {
