@@ -36,7 +36,7 @@ test('a card opened beyond the task\'s budget draws its lines a task later, with
   expect(b.find('.tile img').attributes('src')).toBe(`${HOST}/pic/2.png?v=1&preview=true`)
 })
 
-test('a card closed before its turn is never drawn, and opened again in a later task is drawn at once', async () => {
+test('a card closed before its turn is never drawn; opened again in a later task it is drawn at once, and closed it goes', async () => {
   const { card, nextTask } = page()
   const [a, b] = [card(orderOf('1')), card(orderOf('2'))]
   await a.find('.expand').trigger('click')
@@ -47,4 +47,6 @@ test('a card closed before its turn is never drawn, and opened again in a later 
   expect(b.findAll('.line-item').length).toBe(0)
   await b.find('.expand').trigger('click')
   expect(b.findAll('.line-item').length).toBe(1)
+  await b.find('.expand').trigger('click')
+  expect(b.findAll('.line-item').length).toBe(0)
 })
