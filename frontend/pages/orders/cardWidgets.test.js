@@ -129,6 +129,31 @@ test('an item picture that fails shows the library\'s text; a picture tile loses
   expect(wrapper.find('.item-picture img').attributes('src')).toBe('http://127.0.0.1:7200/item/2.png')
 })
 
+test('a line shows its shown texts and warns of an empty customisation, and follows a re-read line', async () => {
+  const text = [{ key: '名字', content: '小明' }, { content: '无名' }]
+  const { wrapper } = lineItem({ oid: 1, title: 't', customization: '{}', customizationData: { pic: [], text }, customImages: [] })
+  expect(wrapper.findAll('.text-entry').map((entry) => entry.text())).toEqual(['名字: 小明', '无名'])
+  expect(wrapper.find('.empty-warning').exists()).toBe(false)
+  await wrapper.setProps({ line: { oid: 1, title: 't', customization: '{}', customizationData: { pic: [], text: [] }, customImages: [] } })
+  expect(wrapper.findAll('.text-entry')).toHaveLength(0)
+  expect(wrapper.find('.empty-warning').exists()).toBe(true)
+})
+
+test.each([
+  ['WAIT_SELLER_SEND_GOODS', 'vyn', true],
+  ['PAID_FORBID_CONSIGN', 'vyn', true],
+  ['WAIT_SELLER_SEND_GOODS', 'afterbuy', false],
+  ['TRADE_FINISHED', 'vyn', false],
+])('an order %s of kind %s offers a refund: %s', async (status, c2btype, offered) => {
+  const page = pageStub()
+  const order = reactive({ tid: '7', status, c2btype, imgzip: false, seller_flag: 0, orders: [{ oid: 1, title: 't', customizationData: null, customImages: [] }] })
+  const wrapper = mount(OrderLineItem, { props: { order, line: order.orders[0], orderIndex: 0, last: true }, global: { provide: { orderPage: page } } })
+  const refund = wrapper.findAll('button').find((button) => button.text() === '问题订单，允许退款')
+  expect(Boolean(refund)).toBe(offered)
+  await refund?.trigger('click')
+  if (offered) expect(page.actions.agreeRefund).toHaveBeenCalledWith('7')
+})
+
 test('a receiver\'s tip box is made only once its tip opens, and then follows it', async () => {
   const line = reactive({ oid: 1, showVirtualPhoneTip: false })
   const order = reactive({ tid: '7', receiver_name: '王', isVirtualAddress: false })
