@@ -30,7 +30,7 @@ test('cards open at once within a task\'s lines, and the rest wait for the next 
   expect(drawn.at(-1)).toBe('f')
 })
 
-test('a card never opened again once it left the queue, nor any card after stop', () => {
+test('a card that left the queue is never drawn, nor any card after stop', () => {
   const tasks = fakeTasks()
   const queue = createOpeningQueue({ budget: 1, later: tasks.later })
   const drawn = []
