@@ -4,18 +4,22 @@
 // (2) CPU time of the application's process tree over 20 s of eight slowed-down downloads, with the
 //     float ball expanded and the download list open, against the same downloads with the float
 //     page unmounted and the main window on the account page.
+// (3) Under (2), what redrawing alone costs: the bare window's CPU time while its page changes one
+//     small box four times a second, against the same page standing still.
 // Every start and every round is bounded: one that never draws or fails is reported as such, and
 // the figures are taken over the others.
 import fs from 'node:fs'
 import os from 'node:os'
 import path from 'node:path'
 import { setTimeout as sleep } from 'node:timers/promises'
+import { fileURLToPath } from 'node:url'
 import { appBinary, appDataDir, startDriven, waitUntil } from '../../tests/e2e/lib/app.js'
 import { startSandbox } from '../../tests/e2e/lib/sandbox.js'
 import { processTree } from '../shell/tree_memory.js'
 
 const [bareWindow, pageDir] = process.argv.slice(2)
-// The smoke round only shows that every part still runs: one start and one pair of short CPU rounds.
+// The smoke round only shows that every part still runs: one start, one pair of short CPU rounds and
+// a short redrawing round.
 const SMOKE = process.env.QUILLORA_BENCH_SMOKE === '1'
 const ROUNDS = SMOKE ? 1 : 5
 const CPU_ROUNDS = SMOKE ? 1 : 3
@@ -275,7 +279,37 @@ try {
 const pagesCpu = median(cpu.pages)
 const noneCpu = median(cpu.none)
 
-if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): one start and one pair of short CPU rounds, the figures mean nothing')
+// (3) The bare window on a page of one box, still and then redrawn as often as the pages redraw progress.
+const REDRAWS_PER_S = 4
+const floorPage = fileURLToPath(new URL('./redraw_floor', import.meta.url))
+// The bare window draws as the application does: without compositing where no render node exists.
+const renderNode = (() => {
+  try {
+    return fs.readdirSync('/dev/dri').some((name) => name.startsWith('renderD'))
+  } catch {
+    return false
+  }
+})()
+const floorEnv = renderNode ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: '1', WEBKIT_DISABLE_DMABUF_RENDERER: '1' }
+async function redrawFloor() {
+  const bare = await startDriven('bench-pages-redraw-floor', bareWindow, [floorPage, '--automation'], { env: floorEnv })
+  const measure = async () => {
+    await sleep(1000)
+    const before = cpuTicks(bare.pid)
+    await sleep(MEASURE_S * 1000)
+    return elapsedTicks(before, cpuTicks(bare.pid)) / TICKS_PER_S
+  }
+  try {
+    const still = await measure()
+    await bare.session.execute('window.startRedrawing(arguments[0])', [1000 / REDRAWS_PER_S])
+    return { still, redrawing: await measure() }
+  } finally {
+    await stopped(bare)
+  }
+}
+const floor = await redrawFloor().catch((failure) => ({ failure: firstLine(failure) }))
+
+if (SMOKE) console.log('smoke round (QUILLORA_BENCH_SMOKE=1): one start, one pair of short CPU rounds and a short redrawing round, the figures mean nothing')
 console.log(`pages benchmark: ${appBinary}`)
 console.log(`load average at start ${loadAtStart} on ${os.availableParallelism()} cores`)
 console.log('')
@@ -294,6 +328,16 @@ console.log(`CPU time of the application's processes over ${MEASURE_S} s of ${DO
 console.log(`  float ball expanded, download list open ${seconds(pagesCpu)}   no page listening ${seconds(noneCpu)}` +
   `   ratio ${ratio(pagesCpu, noneCpu)}   goal within 1.3x with every round run: ${met(cpu.failures.length === 0 && pagesCpu <= 1.3 * noneCpu)}`)
 for (const failure of cpu.failures) console.log(`  failed round ${failure}`)
+if (floor.failure) {
+  console.log(`redrawing alone, in the bare window: failed, ${floor.failure}`)
+} else {
+  const added = floor.redrawing - floor.still
+  console.log(`redrawing alone: the bare window (${renderNode ? 'compositing' : 'no compositing, as the application without a render node'}),` +
+    ` its page changing one 20 x 20 px box ${REDRAWS_PER_S} times a second, takes`)
+  console.log(`  ${seconds(added)} over ${MEASURE_S} s above its page standing still (${seconds(floor.still)}),` +
+    ` ${(added * 1000 / (REDRAWS_PER_S * MEASURE_S)).toFixed(1)} ms a redraw; the goal above leaves both pages together` +
+    ` ${seconds(noneCpu === undefined ? undefined : 0.3 * noneCpu)}`)
+}
 console.log('')
 console.log('method: every program on the same fresh desktop (Xvfb, openbox, xcompmgr, session bus); the downloads are')
 console.log('queued from the main page the way the order page queues them (native task, then store task), and the')
