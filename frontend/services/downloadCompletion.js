@@ -104,8 +104,13 @@ export async function extractZip(zipPath, extractTo, overwrite = false, createSu
 // "✅ 解压完成！…" tells of a whole archive unpacked.
 const unpackedWhole = (summary) => typeof summary === 'string' && summary.startsWith('✅')
 
+// Entries not written because their names were taken ("跳过 n 个文件"): the folder holds other
+// files under those names, such as those of an earlier archive of the same name. The archive is
+// then the only copy of its own files.
+const skippedEntries = (summary) => Number(/跳过 (\d+) 个文件/.exec(summary)?.[1] ?? 0)
+
 // An archive at folder/name.zip unpacks into folder/name (its own subfolder name inside), and the
-// archive goes once it is unpacked whole; after any error it stays.
+// archive goes once it is unpacked whole; after any error, or when entries were skipped, it stays.
 export async function extractAfterDownload(task, options = {}) {
   const { extractTo = '', deleteZipAfterExtract = true, overwriteFiles = false, createSubdir = true } = options
   const zipPath = task.file_path
@@ -123,7 +128,7 @@ export async function extractAfterDownload(task, options = {}) {
       console.error('❌ 下载后解压失败:', summary)
       return { success: false, error: summary, originalZip: zipPath }
     }
-    if (deleteZipAfterExtract) {
+    if (deleteZipAfterExtract && skippedEntries(summary) === 0) {
       invoke('delete_file_safe', { path: zipPath }).catch((error) => console.warn('⚠️ 删除ZIP文件失败:', error))
     }
     return { success: true, message: '解压成功', originalZip: zipPath, extractedTo: target, result: summary }
@@ -164,8 +169,11 @@ function handleCompletion(store, id) {
   const switches = readAutoZipSwitches()
   store.updateTask(id, { autoZip: switches[key] })
   const task = store.getTask(id)
-  DownloadConfigStorage.addDownloadHistory(task, key)
   const fileName = String(task.fileName ?? '')
+  // Until its unpacking has ended the history holds the archive as not unpacked: an application
+  // quit midway then shows it so at the next start, the archive still beside the folder.
+  const unpacking = switches[key] === true && fileName.includes('.zip') && fileName.toLowerCase().endsWith('.zip')
+  DownloadConfigStorage.addDownloadHistory(unpacking ? { ...task, extracted: false } : task, key)
   if (fileName.includes('.zip')) {
     markImageAsDownloaded(task.orderId, task.userinfo)
     recordExtraction(store, id, key, task, switches)

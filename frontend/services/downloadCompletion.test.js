@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDownloadStore } from '@/stores/download.js'
 import { AccountStorage } from './accountStorage.js'
 import { completionListener, extractAfterDownload, retryImageMark } from './downloadCompletion.js'
+import { openedPaths } from './downloadService.js'
 import { commandRejects, installFakeChannel, removeFakeChannel } from './testing/fakeChannel.js'
 import { tcpSessionManager } from './tcpSessionManager.js'
 import { addFakeDownloads } from './testing/fakeDownloads.js'
@@ -111,6 +112,33 @@ describe('the Completed event', () => {
     expect(history()[0]).toMatchObject({ id, autoZip: true, extracted: false })
     expect(logged).toContain('❌ ZIP文件解压失败: ⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个')
     expect(logged.some((line) => line.startsWith('✅ ZIP文件解压成功'))).toBe(false)
+  })
+
+  // The history is what a later start of the application shows: an unpacking that the quit cut
+  // short must not come back as done.
+  it('keeps the history entry "not unpacked" until the unpacking has ended', async () => {
+    let finish
+    native.handle('extract_zip_file', () => new Promise((resolve) => { finish = resolve }))
+    const id = await queued()
+    event(id, { progress: 100, status: 'Completed' })
+    await settle()
+    expect(history()[0]).toMatchObject({ id, autoZip: true, extracted: false })
+    expect(openedPaths(history()[0])).toEqual(['/home/seller/d/ab_123.zip'])
+    finish('✅ 解压完成！解压 2 个文件，跳过 0 个文件')
+    await settle()
+    expect(history()[0]).toMatchObject({ id, autoZip: true, extracted: true })
+  })
+
+  // Its earlier archive of the same name was deleted once unpacked, so a new download (after a
+  // restart) takes that name again and meets the unpacked files, which are not overwritten.
+  it('keeps an archive whose files were skipped because the folder already holds files of those names', async () => {
+    const id = await queued()
+    downloads.clashing.add('/home/seller/d/ab_123.zip')
+    event(id, { progress: 100, status: 'Completed' })
+    await settle()
+    expect(sent('extract_zip_file')).toHaveLength(1)
+    expect(sent('delete_file_safe')).toEqual([])
+    expect(downloads.files.has('/home/seller/d/ab_123.zip')).toBe(true)
   })
 
   it.each([

@@ -24,7 +24,11 @@ export function taskKey(task) {
   return task?.userinfo?.nick ? accountKey(task.userinfo) : null
 }
 
-const meanProgress = (tasks) => tasks.reduce((sum, task) => sum + (Number(task.progress) || 0), 0) / tasks.length
+// A task's percent within 0 to 100: the native side does not clamp it, and passes 100 when more
+// bytes arrive than the server announced.
+const percentOf = (task) => Math.min(100, Math.max(0, Number(task.progress) || 0))
+
+const meanProgress = (tasks) => tasks.reduce((sum, task) => sum + percentOf(task), 0) / tasks.length
 
 // Replaces all groups: a task without an account joins the group of the task before it.
 export function groupTasks(tasks) {

@@ -30,6 +30,13 @@ describe('grouping', () => {
       .toEqual([['', ['a'], 0], ['other_jd', ['b', 'c'], 20], ['shop_tb', ['d'], 20]])
   })
 
+  // The native side does not clamp: more bytes than the server announced give more than 100 %.
+  it('counts a task past its announced size as 100 %, and one below 0 as 0 %', () => {
+    const groups = groupTasks([task('over', 'Downloading', 150), task('half', 'Downloading', 50), task('neg', 'Downloading', -20)])
+    expect(groups.get('shop_tb').progress).toBe(50)
+    expect(overallProgress(groupTasks([task('over', 'Downloading', 250)]))).toBe(100)
+  })
+
   it('replaces the task of a progress event, appends a new one, and groups anew', () => {
     let groups = groupTasks([task('a', 'Pending', 0), task('b', 'Downloading', 50)])
     groups = withProgressEvents(groups, [task('a', 'Downloading', 60), task('a', 'Downloading', 80)])

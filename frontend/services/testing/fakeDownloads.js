@@ -11,6 +11,8 @@ export function addFakeDownloads(native) {
     files: new Set(),
     // Archives whose entries fail to unpack: the extractor still answers, with its error summary.
     damaged: new Set(),
+    // Archives whose files the target folder already holds: the extractor skips each of them.
+    clashing: new Set(),
     // The event of a task's record with `changes` laid over it; the record keeps them.
     progress(id, changes = {}) {
       const task = { ...downloads.tasks.get(id), ...changes }
@@ -46,6 +48,7 @@ export function addFakeDownloads(native) {
   native.handle('extract_zip_file', ({ zipPath }) => {
     if (!downloads.files.has(zipPath)) throw `无法打开ZIP文件: ${zipPath}`
     if (downloads.damaged.has(zipPath)) return '⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个'
+    if (downloads.clashing.has(zipPath)) return '✅ 解压完成！解压 0 个文件，跳过 2 个文件'
     return '✅ 解压完成！解压 2 个文件，跳过 0 个文件'
   })
   native.handle('delete_file_safe', ({ path }) => {
