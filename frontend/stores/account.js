@@ -72,8 +72,11 @@ export const useAccountStore = defineStore('account', () => {
     return true
   }
 
+  // A file that was not written is no saved setting: the update's message is passed on, and the
+  // former settings stay.
   async function saveAutoDownloadConfig(key, config) {
-    await DownloadConfigStorage.updateAutoDownloadConfig(config, key)
+    const update = await DownloadConfigStorage.updateAutoDownloadConfig(config, key)
+    if (!update.success) throw new Error(update.message)
     autoDownloadConfigs.value[key] = config
     console.log('✅ 自动下载配置保存成功:', key)
     return true

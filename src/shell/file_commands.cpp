@@ -81,8 +81,10 @@ CommandReply delete_inside_home(const std::string& path) {
   support::log_line("尝试删除文件: " + path);
   const auto file = deletable(path);
   if (!file) return CommandReply::fail("只能删除用户目录下的文件: " + path);
+  // The path as sent, as the kernel reads it: "link/missing/.." names nothing, though by text it
+  // leads to "link/", and the file there may lie where the link points.
   struct stat status {};
-  if (::stat(file->c_str(), &status) != 0) return CommandReply::ok(true);
+  if (::stat(path.c_str(), &status) != 0) return CommandReply::ok(true);
   if (!S_ISREG(status.st_mode)) return CommandReply::fail("路径不是文件: " + path);
   if (::unlink(file->c_str()) == 0) {
     support::log_line("✅ 文件删除成功: " + path);

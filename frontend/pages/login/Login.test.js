@@ -92,6 +92,26 @@ describe('the account page', { timeout: 30000 }, () => {
     expect(Object.keys(native.json('accounts.json').currentAccount)).toEqual(['old_dy'])
   })
 
+  it('says so, keeps the dialog open and the former settings shown, when the settings file is not written', async () => {
+    native.putFile('download_config.json', JSON.stringify({ default: {}, shop_tb: { autoDownloadEnabled: true, refreshInterval: 30, defaultDownloadPath: '/auto', history: [] } }))
+    const page = await mountPage()
+    vi.spyOn(ElMessage, 'success')
+    vi.spyOn(ElMessage, 'error')
+    await card(page, 'shop:assistant').findAll('.account-actions button')[1].trigger('click')
+    await vi.waitFor(() => expect(page.find('.el-dialog .el-switch').exists()).toBe(true), SLOW)
+    // Turning automatic download off needs no folder, so the settings update is the only write.
+    await page.find('.el-dialog .el-switch').trigger('click')
+    native.fail('plugin:fs|write_text_file', 'failed to write file: No space left on device')
+    await page.findAll('.el-dialog button').find((b) => b.text() === '保存设置').trigger('click')
+
+    await vi.waitFor(() => expect(ElMessage.error).toHaveBeenCalledWith('保存设置失败: 更新配置失败: failed to write file: No space left on device'), SLOW)
+    expect(ElMessage.success).not.toHaveBeenCalled()
+    expect(page.find('.el-dialog').isVisible()).toBe(true)
+    expect(native.json('download_config.json').shop_tb.autoDownloadEnabled).toBe(true)
+    expect(card(page, 'shop:assistant').find('.badge').text()).toBe('自动下载已开启')
+    page.unmount()
+  })
+
   it('shows the cards while the settings file is still being checked', async () => {
     let release
     const held = new Promise((resolve) => (release = resolve))

@@ -167,6 +167,19 @@ TEST_F(FileCommandsTest, DeletesOnlyRegularFilesInsideTheHomeFolder) {
   EXPECT_TRUE(fs::exists(sibling + "/s.zip"));
 }
 
+// The kernel reads a path component by component: "link/missing/.." names nothing, so no file may
+// be removed through it, least of all the file outside that "link/<name>" reaches.
+TEST_F(FileCommandsTest, APathThroughAMissingFolderRemovesNothingWhereALinkLeads) {
+  fs::create_directory(outside / "target");
+  write(outside / "target/victim.zip");
+  fs::create_directory_symlink(outside / "target", home / "lnk");
+  const std::string path = (home / "lnk/missing/../victim.zip").string();
+  const auto reply = delete_file(path);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(reply.value(), true);
+  EXPECT_TRUE(fs::exists(outside / "target/victim.zip"));
+}
+
 TEST_F(FileCommandsTest, DeletingTwiceSucceedsTwiceAndLogsWhatHappened) {
   const std::string path = (home / "twice.zip").string();
   write(path);
