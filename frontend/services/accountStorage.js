@@ -153,13 +153,19 @@ async function loadAccountList({ setAsideDamaged = false } = {}) {
   }
 }
 
-async function saveAccount(nick, account) {
+// `replacing`: the `lastLoginTime` of the record that this one renews. The save is refused when
+// the file no longer holds that record under the key: it was deleted or saved anew meanwhile.
+async function saveAccount(nick, account, { replacing } = {}) {
   return serialised(ACCOUNTS_FILE, async () => {
     try {
       const { data } = await loadForChange()
       data.currentAccount ??= {}
       const key = accountKey({ nick, type: account.type })
-      data.currentAccount[key] = await encryptAccountFields({ ...account, lastLoginTime: Date.now() })
+      const record = await encryptAccountFields({ ...account, lastLoginTime: Date.now() })
+      if (replacing !== undefined && data.currentAccount[key]?.lastLoginTime !== replacing) {
+        throw new Error('账号记录已删除或已更新')
+      }
+      data.currentAccount[key] = record
       await writeJsonFile(ACCOUNTS_FILE, data)
       console.log('账号数据保存成功（已加密）:', key)
       return true

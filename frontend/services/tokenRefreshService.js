@@ -95,7 +95,8 @@ export class TokenRefreshService {
         app_key: token.app_key ?? account.app_key,
         lastLoginTime: Date.now(),
       }
-      await AccountStorage.saveAccount(account.nick, renewed)
+      // Not over a record deleted or signed in anew while the reply was on its way.
+      await AccountStorage.saveAccount(account.nick, renewed, { replacing: account.lastLoginTime })
       await this.accountStore.loadAccounts()
       console.log(`✅ 账号 ${account.nick} token刷新成功`)
       return true

@@ -60,7 +60,9 @@ describe('one check', () => {
   })
   afterEach(() => removeFakeNative())
 
+  // The store's records are those of the account file.
   function serviceFor(accounts) {
+    native.putFile('accounts.json', JSON.stringify({ currentAccount: accounts }, null, 2))
     store = fakeStore(accounts)
     service = new TokenRefreshService({ accountStore: store, makeSession: () => session })
     service.refreshSession = session
@@ -109,15 +111,16 @@ describe('one check', () => {
       b_tb: account('b', 110, { refresh_token: '' }),
       c_tb: account('c', 110),
     }
-    native.putFile('accounts.json', '{"currentAccount": {}}')
     native.fail('encrypt_text', 'cipher unavailable')
-    await serviceFor(accounts).checkAndRefreshTokens()
+    const checking = serviceFor(accounts)
+    const before = native.file('accounts.json')
+    await checking.checkAndRefreshTokens()
     expect(sent.map((r) => r.data.refresh_token)).toEqual(['ref-a', 'ref-c'])
     expect(logged).toContain('❌ 账号 a token刷新失败: refresh_token无效，请重新授权')
     expect(logged).toContain('❌ 账号 b 没有refresh_token')
     expect(logged).toContain('❌ 刷新账号 c token时出错: cipher unavailable')
     expect(logged.at(-1)).toBe('📊 Token检查完成: 0个已刷新，3个失败')
-    expect(native.json('accounts.json')).toEqual({ currentAccount: {} })
+    expect(native.file('accounts.json')).toBe(before)
   })
 
   it.each([
@@ -125,11 +128,10 @@ describe('one check', () => {
     ['a token without access_token', { token: { ...NEW_TOKENS, access_token: undefined } }],
     ['a token without refresh_token', { token: { ...NEW_TOKENS, refresh_token: '' } }],
   ])('a successful reply with %s keeps the stored record and counts a failure', async (_, data) => {
-    const stored = account('a', 110)
-    await AccountStorage.saveAccount('a', stored)
+    const checking = serviceFor({ a_tb: account('a', 110) })
     const before = native.file('accounts.json')
     replies.push({ success: true, data: { success: true, data } })
-    await serviceFor({ a_tb: stored }).checkAndRefreshTokens()
+    await checking.checkAndRefreshTokens()
     expect(native.file('accounts.json')).toBe(before)
     expect(store.loads).toBe(0)
     expect(logged).toContain('❌ 账号 a token刷新失败: 回复中没有token')
@@ -143,6 +145,34 @@ describe('one check', () => {
     await serviceFor({}).checkAndRefreshTokens()
     expect(logged.slice(-2)).toEqual(['🔍 检查token过期情况...', '📭 没有需要检查的账号'])
     expect(sent).toEqual([])
+  })
+
+  // The seller deletes the account, or signs it in again, while its renewal is on the way.
+  it.each([
+    ['deleted', () => AccountStorage.deleteAccountRecord('a_tb'), (accounts) => expect(accounts).toEqual({})],
+    ['signed in again', () => {
+      vi.setSystemTime(NOW + MINUTE)
+      return AccountStorage.saveAccount('a', account('a', 0, { access_token: 'acc-signin', refresh_token: 'ref-signin' }))
+    }, (accounts) => expect(accounts.a_tb).toMatchObject({ access_token: 'acc-signin', refresh_token: 'ref-signin' })],
+  ])('a renewal of an account %s meanwhile is not saved over it', async (_, change, check) => {
+    const service = serviceFor({})
+    vi.setSystemTime(NOW - 110 * MINUTE)
+    await AccountStorage.saveAccount('a', account('a', 0))
+    vi.setSystemTime(NOW)
+    const stored = (await AccountStorage.loadAccountList()).a_tb
+    store.accounts = { a_tb: stored }
+    const slowSession = {
+      async send(text) {
+        sent.push(JSON.parse(text))
+        await change()
+        return { success: true, data: { success: true, data: { token: NEW_TOKENS } } }
+      },
+    }
+    service.refreshSession = slowSession
+    await service.checkAndRefreshTokens()
+    expect(sent).toHaveLength(1)
+    expect(logged.at(-1)).toBe('📊 Token检查完成: 0个已刷新，1个失败')
+    check(await AccountStorage.loadAccountList())
   })
 
   it('visits the records as they stood when the check began', async () => {
