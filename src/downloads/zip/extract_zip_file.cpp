@@ -55,6 +55,14 @@ class FolderCache {
   std::vector<std::string> parts_;
 };
 
+// Where the entry lands as it is written, its ".." steps taken by name: x/../b.txt is b.txt even when
+// there is no x, so the test for an existing file looks at the file the entry would replace.
+fs::path landing_of(const fs::path& target, const std::string& name) {
+  fs::path landing = target;
+  for (const std::string& part : name_components(name)) landing /= part;
+  return landing;
+}
+
 void extract_directory(const std::string& name, const fs::path& output, FolderCache& folders, Tallies& tallies) {
   if (something_exists(output)) {
     ++tallies.skipped;
@@ -115,11 +123,12 @@ support::Result<Extraction> extract_archive(const std::string& zip_path, const s
       continue;
     }
     fs::path output = target / name;
+    const fs::path landing = landing_of(target, name);
     if (reader.is_directory()) {
-      extract_directory(name, output, folders, tallies);
+      extract_directory(name, landing, folders, tallies);
       continue;
     }
-    if (!overwrite && something_exists(output)) {
+    if (!overwrite && something_exists(landing)) {
       ++tallies.skipped;
       continue;
     }

@@ -126,6 +126,20 @@ TEST(ExtractZipFile, names_that_leave_the_target_are_skipped_and_missing_folders
   EXPECT_EQ(read_file(dir.path() / "out" / "a" / "d" / "e.txt"), "e");
 }
 
+// Without overwrite, a name that reaches an existing file through a folder that does not exist
+// (x/../b.txt is b.txt) is skipped like the plain name: the file already there stays.
+TEST(ExtractZipFile, without_overwrite_a_roundabout_name_of_an_existing_file_is_skipped) {
+  TempDir dir;
+  write_file(dir.path() / "a.zip", archive_of({stored_entry("x/../b.txt", "from the archive"),
+                                               stored_entry("y/../docs/", ""), stored_entry("b.txt", "again")}));
+  fs::create_directories(dir.path() / "out" / "docs");
+  write_file(dir.path() / "out" / "b.txt", "the seller's own file");
+  auto run = extract(dir / "a.zip", (dir.path() / "out").string(), false, false);
+  ASSERT_TRUE(run.outcome) << run.outcome.error();
+  EXPECT_EQ(run.outcome.value(), "✅ 解压完成！解压 0 个文件，跳过 3 个文件");
+  EXPECT_EQ(read_file(dir.path() / "out" / "b.txt"), "the seller's own file");
+}
+
 TEST(ExtractZipFile, entry_problems_become_records_and_the_summary_counts_them) {
   TempDir dir;
   RawEntry encrypted = stored_entry("locked.txt", "zzz");
