@@ -14,11 +14,14 @@ const counted = (name) => defineComponent({ name, setup: () => { made.push(name)
 
 const Blank = { render: () => null }
 
+// The account page's module, as in the application, loads only once it is first shown.
+const lazyLogin = () => new Promise((resolve) => setTimeout(() => resolve(Blank), 50))
+
 async function mountAt(path) {
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [
-      { path: '/', name: 'Login', component: Blank },
+      { path: '/', name: 'Login', component: lazyLogin },
       { path: '/mainApp', name: 'MainApp', component: MainApp },
     ],
   })
@@ -48,6 +51,8 @@ describe('the main page', { timeout: 30000 }, () => {
   it('sends the seller to the account page without a chosen account', async () => {
     const { router } = await mountAt('/mainApp')
     await vi.waitFor(() => expect(router.currentRoute.value.name).toBe('Login'), SLOW)
+    // The order page needs the chosen account: it is never made on the way.
+    expect(made).toEqual([])
   })
 
   it('shows the nick and the order page; choosing an item leaves no page for 100 ms, then makes it anew', async () => {
