@@ -109,10 +109,18 @@ const unpackedWhole = (summary) => typeof summary === 'string' && summary.starts
 // then the only copy of its own files.
 const skippedEntries = (summary) => Number(/跳过 (\d+) 个文件/.exec(summary)?.[1] ?? 0)
 
+// The archive goes, without the caller waiting, once `mayDelete` (when given) answers true.
+function deleteArchive(zipPath, mayDelete) {
+  Promise.resolve(mayDelete ? mayDelete() : true)
+    .then((may) => may && invoke('delete_file_safe', { path: zipPath }))
+    .catch((error) => console.warn('⚠️ 删除ZIP文件失败:', error))
+}
+
 // An archive at folder/name.zip unpacks into folder/name (its own subfolder name inside), and the
 // archive goes once it is unpacked whole; after any error, or when entries were skipped, it stays.
+// `beforeDelete`: what must hold before the archive goes; it answers whether it may.
 export async function extractAfterDownload(task, options = {}) {
-  const { extractTo = '', deleteZipAfterExtract = true, overwriteFiles = false, createSubdir = true } = options
+  const { extractTo = '', deleteZipAfterExtract = true, overwriteFiles = false, createSubdir = true, beforeDelete } = options
   const zipPath = task.file_path
   console.log('🔄 开始处理下载完成后的解压:', zipPath)
   if (!String(task.fileName ?? '').toLowerCase().endsWith('.zip')) {
@@ -128,9 +136,7 @@ export async function extractAfterDownload(task, options = {}) {
       console.error('❌ 下载后解压失败:', summary)
       return { success: false, error: summary, originalZip: zipPath }
     }
-    if (deleteZipAfterExtract && skippedEntries(summary) === 0) {
-      invoke('delete_file_safe', { path: zipPath }).catch((error) => console.warn('⚠️ 删除ZIP文件失败:', error))
-    }
+    if (deleteZipAfterExtract && skippedEntries(summary) === 0) deleteArchive(zipPath, beforeDelete)
     return { success: true, message: '解压成功', originalZip: zipPath, extractedTo: target, result: summary }
   } catch (error) {
     console.error('❌ 下载后解压失败:', error)
@@ -139,11 +145,12 @@ export async function extractAfterDownload(task, options = {}) {
 }
 
 // Answers the outcome of extractAfterDownload, or nothing when the switch is off or it failed.
-export async function autoExtractDownloadedZip(task, key, switches) {
+export async function autoExtractDownloadedZip(task, key, switches, beforeDelete) {
   if (switches[key] !== true) return undefined
   try {
     console.log('🔄 开始自动解压ZIP文件:', task.fileName)
-    const outcome = await extractAfterDownload(task, { deleteZipAfterExtract: true, overwriteFiles: false, createSubdir: true })
+    const options = { deleteZipAfterExtract: true, overwriteFiles: false, createSubdir: true, beforeDelete }
+    const outcome = await extractAfterDownload(task, options)
     if (outcome.success) console.log('✅ ZIP文件解压成功:', outcome.extractedTo)
     else if (outcome.skipped) console.log('⚠️ 跳过非ZIP文件:', task.fileName)
     else console.error('❌ ZIP文件解压失败:', outcome.error)
@@ -155,12 +162,18 @@ export async function autoExtractDownloadedZip(task, key, switches) {
 }
 
 // How the unpacking ended, on the task and its history entry: the list tells a failure, and
-// "打开" then reveals the archive, which stayed.
+// "打开" then reveals the archive, which stayed. The archive of one unpacked whole goes only once
+// its entry says so, so that a quit in between leaves "打开" a way to the files.
 async function recordExtraction(store, id, key, task, switches) {
-  const outcome = await autoExtractDownloadedZip(task, key, switches)
-  if (!outcome || outcome.skipped) return
-  store.updateTask(id, { extracted: outcome.success })
-  DownloadConfigStorage.updateDownloadHistory(id, { extracted: outcome.success }, key)
+  let recorded = null
+  const record = (extracted) => {
+    store.updateTask(id, { extracted })
+    recorded = DownloadConfigStorage.updateDownloadHistory(id, { extracted }, key)
+    return recorded
+  }
+  const outcome = await autoExtractDownloadedZip(task, key, switches, () => record(true))
+  if (!outcome || outcome.skipped || recorded) return
+  record(outcome.success)
 }
 
 // The history entry, the marks and the unpacking of one finished download.

@@ -129,6 +129,50 @@ describe('the Completed event', () => {
     expect(history()[0]).toMatchObject({ id, autoZip: true, extracted: true })
   })
 
+  // While the history holds the entry as not unpacked, "打开" at the next start reveals the
+  // archive: a quit after the unpacking, before its outcome is written, must leave the archive.
+  it('deletes the archive only once the history holds it as unpacked', async () => {
+    // The unpacking ends after the entry went in; from then on no write reaches the disk until
+    // the test lets them.
+    let quit = false
+    let entered
+    const entry = new Promise((resolve) => { entered = resolve })
+    const held = []
+    const land = () => {
+      quit = false
+      held.splice(0).forEach((write) => write())
+    }
+    native.handle('extract_zip_file', async () => {
+      await entry
+      quit = true
+      return '✅ 解压完成！解压 2 个文件，跳过 0 个文件'
+    })
+    native.handle('plugin:fs|write_text_file', ({ path, contents }) => {
+      const write = () => {
+        native.files.set(path, contents)
+        if (path.endsWith('download_config.json') && JSON.parse(contents).shop_tb?.history?.length) entered()
+        return null
+      }
+      return quit ? new Promise((resolve) => held.push(() => resolve(write()))) : write()
+    })
+    try {
+      const id = await queued()
+      event(id, { progress: 100, status: 'Completed' })
+      await settle()
+      expect(history()[0]).toMatchObject({ id, autoZip: true, extracted: false })
+      expect(sent('delete_file_safe')).toEqual([])
+      expect(openedPaths(history()[0])).toEqual(['/home/seller/d/ab_123.zip'])
+      expect(downloads.files.has('/home/seller/d/ab_123.zip')).toBe(true)
+      land()
+      await settle()
+      expect(history()[0]).toMatchObject({ id, extracted: true })
+      expect(sent('delete_file_safe')).toEqual([{ path: '/home/seller/d/ab_123.zip' }])
+    } finally {
+      land()
+      await settle()
+    }
+  })
+
   // Its earlier archive of the same name was deleted once unpacked, so a new download (after a
   // restart) takes that name again and meets the unpacked files, which are not overwritten.
   it('keeps an archive whose files were skipped because the folder already holds files of those names', async () => {
