@@ -5,7 +5,7 @@ import { exists, readTextFile } from '../shell/fs.js'
 import { downloadDir } from '../shell/path.js'
 import { DOWNLOAD_CONFIG_FILE, IN_APP_DATA, isMissingFile, makeDataDir, parseJson, reasonOf, writeJsonFile } from './dataFiles.js'
 import { setAsideDamagedFile } from './damagedFiles.js'
-import { serialised } from './fileQueue.js'
+import { batched, serialised } from './fileQueue.js'
 
 const DEFAULT_KEY = 'default'
 const HISTORY_LIMIT = 50
@@ -139,15 +139,44 @@ async function loadForChange(key) {
   return loadConfig(key)
 }
 
-// One read-modify-write cycle; a fallback never replaces a file that may be intact.
-// A change that answers false leaves the file as it is.
+// One read-modify-write cycle for the changes queued together; a fallback never replaces a file
+// that may be intact. A change that answers false, to a record that was there, writes nothing.
+async function applyChanges(changes) {
+  let config
+  try {
+    const loaded = await loadForChange(changes[0].key)
+    if (!loaded.writable) throw loaded.error
+    config = loaded.config
+  } catch (error) {
+    for (const { reject } of changes) reject(error)
+    return
+  }
+  const waiting = []
+  for (const [index, item] of changes.entries()) {
+    const name = nameOf(item.key)
+    try {
+      // As a read of the file would, for each change after the first (the load saw to that one).
+      const added = index > 0 && !Object.hasOwn(config, name)
+      if (added) config[name] = accountSettingsRecord()
+      if (item.change(config, name) === false && !added) item.resolve(true)
+      else waiting.push(item)
+    } catch (error) {
+      item.reject(error)
+    }
+  }
+  if (waiting.length === 0) return
+  try {
+    await saveUnqueued(config)
+    for (const { resolve } of waiting) resolve(true)
+  } catch (error) {
+    for (const { reject } of waiting) reject(error)
+  }
+}
+
+// Changes queued behind one another share one read and one synced write: a sweep's completions
+// then do not each wait for a write of their own.
 function changeConfig(key, change) {
-  return serialised(DOWNLOAD_CONFIG_FILE, async () => {
-    const { config, writable, error } = await loadForChange(key)
-    if (!writable) throw error
-    if (change(config, nameOf(key)) === false) return true
-    return saveUnqueued(config)
-  })
+  return new Promise((resolve, reject) => batched(DOWNLOAD_CONFIG_FILE, { key, change, resolve, reject }, applyChanges))
 }
 
 // For the account page: a damaged file is set aside at once, so that the seller learns where it is.

@@ -120,6 +120,38 @@ describe('history', () => {
     expect(record.history.map((e) => e.id)).toEqual([...ids].reverse())
     expect([record.autoDownloadEnabled, record.lastDownloadPath]).toEqual([true, '/last'])
   })
+
+  it('changes queued one after another share a write, and none passes a whole save queued before it', async () => {
+    putConfig({ default: SHAPE_1, shop_tb: SHAPE_2 })
+    const saved = { default: SHAPE_1, shop_tb: { ...SHAPE_2, history: [task('kept')] } }
+    const answers = Promise.all([
+      Storage.addDownloadHistory(task('t1'), 'shop_tb'),
+      Storage.updateDownloadHistory('t1', { extracted: true }, 'shop_tb'),
+      Storage.addDownloadHistory(task('n1'), 'new_dy'),
+      Storage.saveDownloadConfig(saved),
+      Storage.addDownloadHistory(task('t2'), 'shop_tb'),
+    ])
+    await expect(answers).resolves.toEqual([true, true, true, true, true])
+    expect(native.writes).toHaveLength(3)
+    const written = config()
+    expect(written.shop_tb.history.map((e) => [e.id, e.extracted])).toEqual([['t2', undefined], ['kept', undefined]])
+    expect(written.new_dy).toBeUndefined()
+  })
+
+  it('a write that fails refuses every change that shared it, and the next one is made afresh', async () => {
+    putConfig({ default: SHAPE_1, shop_tb: SHAPE_2 })
+    native.fail('plugin:fs|write_text_file', 'failed to write file: No space left on device', 1)
+    const shared = await Promise.all([
+      Storage.addDownloadHistory(task('t1'), 'shop_tb'),
+      Storage.updateDownloadHistory('t1', { extracted: true }, 'shop_tb'),
+      Storage.setDefaultDownloadPath('/auto', 'new_dy').catch(() => 'refused'),
+    ])
+    expect(shared).toEqual([false, false, 'refused'])
+    expect(config()).toEqual({ default: SHAPE_1, shop_tb: SHAPE_2 })
+    await Promise.all([Storage.addDownloadHistory(task('t2'), 'shop_tb'), Storage.setDefaultDownloadPath('/auto', 'new_dy')])
+    expect(config().shop_tb.history.map((e) => e.id)).toEqual(['t2'])
+    expect(config().new_dy).toEqual({ ...SHAPE_2, defaultDownloadPath: '/auto' })
+  })
 })
 
 describe('settings and folders', () => {
