@@ -60,9 +60,11 @@ async function mark(command, data, userinfo, failureText) {
 // such an order (its list was read before the mark) does not mark it again.
 const imageMarks = new Map()
 
-export async function markImageAsDownloaded(orderId, userinfo) {
+// `entered`: the history write of the download, which the mark waits for (whatever its outcome).
+export async function markImageAsDownloaded(orderId, userinfo, entered) {
   const key = String(orderId)
   imageMarks.set(key, 'sending')
+  await entered
   const marked = await mark('DOWNLOAD_ORDER_PIC', { tid: orderId }, userinfo, 'Failed to mark image as downloaded:')
   if (marked) {
     imageMarks.set(key, 'marked')
@@ -82,7 +84,8 @@ export function retryImageMark(orderId, userinfo) {
   return true
 }
 
-export async function markTableAsDownloaded(orderIds, userinfo) {
+export async function markTableAsDownloaded(orderIds, userinfo, entered) {
+  await entered
   if (await mark('SELLER_SAVE_EXPORTMEMO', { tid_list: orderIds }, userinfo, 'Failed to mark table as downloaded:')) {
     notifyDownloadStatus(orderIds, 'temp')
   }
@@ -186,13 +189,15 @@ function handleCompletion(store, id) {
   // Until its unpacking has ended the history holds the archive as not unpacked: an application
   // quit midway then shows it so at the next start, the archive still beside the folder.
   const unpacking = switches[key] === true && fileName.includes('.zip') && fileName.toLowerCase().endsWith('.zip')
-  DownloadConfigStorage.addDownloadHistory(unpacking ? { ...task, extracted: false } : task, key)
+  // A marked order is one the next sweep passes by: its mark goes once the history holds the
+  // download, so that a quit in between never leaves one that the list does not know of.
+  const entered = DownloadConfigStorage.addDownloadHistory(unpacking ? { ...task, extracted: false } : task, key)
   if (fileName.includes('.zip')) {
-    markImageAsDownloaded(task.orderId, task.userinfo)
+    markImageAsDownloaded(task.orderId, task.userinfo, entered)
     recordExtraction(store, id, key, task, switches)
   }
   if (fileName.includes('.xlsx') && task.orderIds?.length > 0) {
-    markTableAsDownloaded(task.orderIds, task.userinfo)
+    markTableAsDownloaded(task.orderIds, task.userinfo, entered)
   }
 }
 

@@ -203,6 +203,36 @@ describe('the Completed event', () => {
     expect(sent('extract_zip_file').length > 0).toBe(expected.extracted)
   })
 
+  // A marked order is passed by at the next sweep: a quit before its entry is written must not
+  // leave it marked, out of the list and, for an archive, never unpacked.
+  it.each([
+    ['an archive', {}, 'DOWNLOAD_ORDER_PIC'],
+    ['a memo table', { fileName: 'memo.xlsx', orderIds: ['1', '2'] }, 'SELLER_SAVE_EXPORTMEMO'],
+  ])('marks %s only once its history write has ended, and also when that write failed', async (_, task, command) => {
+    native.putFile('download_config.json', JSON.stringify({ shop_tb: { history: [] } }))
+    let holding = true
+    const held = []
+    native.handle('plugin:fs|write_text_file', ({ path, contents }) => {
+      const write = () => native.files.set(path, contents) && null
+      return holding ? new Promise((resolve, reject) => held.push({ land: () => resolve(write()), reject })) : write()
+    })
+    const marks = () => channel.requests().filter((r) => r.command).map((r) => r.command)
+    try {
+      const id = await queued(task)
+      event(id, { progress: 100, status: 'Completed' })
+      await settle()
+      expect(held).toHaveLength(1)
+      expect(marks()).toEqual([])
+      held.shift().reject('failed to write file: No space left on device')
+      await settle()
+      expect(marks()).toEqual([command])
+    } finally {
+      holding = false
+      held.splice(0).forEach(({ land }) => land())
+      await settle()
+    }
+  })
+
   it('never handles a download that failed', async () => {
     const id = await queued()
     event(id, { progress: 40, status: { Error: '下载数据失败: cut' } })
