@@ -59,8 +59,8 @@ TEST(FullDisk, an_entry_the_disk_refuses_is_an_error_and_leaves_the_file_it_woul
     const fs::path out = dir.path() / ("out-" + std::to_string(size));
     fs::create_directories(out / "a");
     write_file(out / "a" / "big.bin", "the copy from the last run");
-    write_file(dir.path() / "a.zip", archive_of({deflate_entry("big.bin", sample_content(size)),
-                                                 stored_entry("small.txt", "fits")}));
+    write_file(dir.path() / "a.zip",
+               archive_of({deflate_entry("big.bin", sample_content(size)), stored_entry("small.txt", "fits")}));
     support::Result<std::string> outcome = support::Result<std::string>::fail("");
     {
       FileSizeLimit limit;
@@ -69,7 +69,8 @@ TEST(FullDisk, an_entry_the_disk_refuses_is_an_error_and_leaves_the_file_it_woul
       testing::internal::GetCapturedStdout();
     }
     ASSERT_TRUE(outcome) << outcome.error();
-    EXPECT_EQ(outcome.value(), "⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
+    EXPECT_EQ(outcome.value(),
+              "⚠️ 解压完成但有错误！解压 1 个文件，跳过 0 个文件，错误: 1 个");
     EXPECT_TRUE(read_file(out / "a" / "big.bin") == "the copy from the last run");
     EXPECT_EQ(read_file(out / "a" / "small.txt"), "fits");
     EXPECT_EQ(names_in(out / "a"), (std::vector<std::string>{"big.bin", "small.txt"}));
