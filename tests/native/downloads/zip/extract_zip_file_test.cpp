@@ -23,12 +23,6 @@ Run extract(const std::string& zip, const std::string& to, bool overwrite = fals
   return run;
 }
 
-std::string archive_of(std::initializer_list<RawEntry> entries) {
-  ZipWriter writer;
-  for (const auto& entry : entries) writer.add(entry);
-  return writer.finish();
-}
-
 TEST(ExtractZipFile, checks_before_reading_fail_in_order) {
   TempDir dir;
   write_file(dir.path() / "descriptor.txt", "PK\x07\x08 is how this note begins, but it is no archive");

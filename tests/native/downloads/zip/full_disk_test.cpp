@@ -45,12 +45,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-std::string archive_of(std::initializer_list<RawEntry> entries) {
-  ZipWriter writer;
-  for (const auto& entry : entries) writer.add(entry);
-  return writer.finish();
-}
-
 TEST(FullDisk, an_entry_the_disk_refuses_is_an_error_and_leaves_the_file_it_would_replace) {
   TempDir dir;
   // Both sides of the size at which entries are written on a second thread.

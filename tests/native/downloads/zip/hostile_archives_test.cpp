@@ -11,12 +11,6 @@ namespace {
 using namespace ziptest;
 namespace fs = std::filesystem;
 
-std::string archive_of(const std::vector<RawEntry>& entries) {
-  ZipWriter writer;
-  for (const auto& entry : entries) writer.add(entry);
-  return writer.finish();
-}
-
 RawEntry with_bad_crc(RawEntry entry) {
   entry.crc32 ^= 0xFFFF;
   return entry;

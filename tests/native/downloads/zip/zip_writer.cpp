@@ -238,4 +238,10 @@ std::string sample_content(std::size_t size, std::uint32_t seed) {
   return out;
 }
 
+std::string archive_of(const std::vector<RawEntry>& entries) {
+  ZipWriter writer;
+  for (const auto& entry : entries) writer.add(entry);
+  return writer.finish();
+}
+
 }  // namespace ziptest

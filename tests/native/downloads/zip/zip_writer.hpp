@@ -35,6 +35,9 @@ class ZipWriter {
 
 std::uint32_t crc32_of(const std::string& data);
 
+// The archive of these entries, in this order.
+std::string archive_of(const std::vector<RawEntry>& entries);
+
 // Entries compressed with the named method; `name` is stored as given.
 RawEntry stored_entry(const std::string& name, const std::string& content);
 RawEntry deflate_entry(const std::string& name, const std::string& content);
